@@ -1,0 +1,83 @@
+// The game's state records and the one context that holds them for a run.
+// Every procedure of the game takes this context by reference; nothing else
+// keeps state, so a test process can run several games one after another.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace ormen {
+
+// Direction of travel.
+enum Direction : std::int16_t { kLeft = 1, kUp = 2, kRight = 3, kDown = 4 };
+
+// The running game; all fields are signed 16-bit as the game computes them.
+struct PlayState {
+  std::int16_t head_x = 173;
+  std::int16_t head_y = 191;
+  std::int16_t step_x = 9;
+  std::int16_t step_y = 0;
+  std::int16_t direction = kRight;
+  std::int16_t tail_index = 0;
+  std::int16_t head_index = 5;
+  std::int16_t score = 0;
+  std::int16_t pending_points = 0;
+  std::int16_t foods_eaten = 0;
+  std::int16_t stage = 1;
+  std::int16_t quota_factor = 2;
+  std::int16_t food_x = 0;
+  std::int16_t food_y = 0;
+};
+
+// Cell centres of the snake: ring positions 0 to 1,099, entry 1,100 only cleared.
+inline constexpr int kRingPositions = 1100;
+struct SnakeRing {
+  std::array<std::int16_t, kRingPositions + 1> x{};
+  std::array<std::int16_t, kRingPositions + 1> y{};
+};
+
+// The seven 9x9 food pictures as image blocks of 38 words each.
+inline constexpr int kSpriteWords = 38;
+using SpriteBank = std::array<std::int16_t, 298>;
+
+// The 16 colours of the palette file as register levels 0 to 63.
+struct PaletteEntry {
+  std::int16_t red = 0;
+  std::int16_t green = 0;
+  std::int16_t blue = 0;
+};
+using TargetPalette = std::array<PaletteEntry, 16>;
+
+inline constexpr int kNameLength = 16;
+struct HighscoreRecord {
+  Text name;  // 16 characters, blank-padded
+  std::int16_t score = 0;
+};
+// Slots 1 to 10 are the table, best first; slot 11 is scratch; slot 0 unused.
+using HighscoreTable = std::array<HighscoreRecord, 12>;
+
+// Slots 1 to 5 are the recent names, oldest first; slot 0 is scratch.
+using RecentNames = std::array<Text, 6>;
+
+// 1 Lätt, 2 Mellan, 3 Svår, 5 Extrem (4 only from an edited settings file).
+using Difficulty = std::int16_t;
+
+struct Game {
+  explicit Game(Display& d) : display(d), files(d) {}
+
+  Display& display;
+  Files files;
+  PlayState play;
+  SnakeRing ring;
+  SpriteBank sprites{};
+  TargetPalette palette{};
+  HighscoreTable highscores;
+  RecentNames recent_names;
+  Difficulty difficulty = 0;
+};
+
+}  // namespace ormen

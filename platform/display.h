@@ -1,0 +1,194 @@
+// The one service object through which the game reaches the screen, the
+// keyboard, the clock and the random numbers: an emulated VGA with its two
+// modes (640x480x16 for play, 320x200x256 for the title), its colour
+// registers, a text grid, a key queue and a frame clock.
+//
+// Display keeps all of that state and does all the drawing. A backend derives
+// from it and only shows frames, collects keys and keeps time: the SDL window
+// for players (platform/sdl_display.h) and the headless one for tests
+// (platform/headless_display.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace ormen {
+
+enum class VideoMode {
+  TextScreen,       // the terminal the program was started from
+  Mode640x480x16,   // VGA mode 12h
+  Mode320x200x256,  // VGA mode 13h
+};
+
+// Codes as the game passes them to PutImage.
+enum class PutAction : std::int16_t { Copy = 3, Xor = 4 };
+
+struct Rgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// An item of PrintUsing: a whole number or a text.
+using UsingItem = std::variant<std::int16_t, Text>;
+
+// The text screen before the first mode switch: 80 columns by 25 rows.
+inline constexpr int kTextScreenColumns = 80;
+inline constexpr int kTextScreenRows = 25;
+
+// The key queue holds this many keys; further keys are dropped.
+inline constexpr int kKeyQueueCapacity = 16;
+
+class Display {
+ public:
+  Display();
+  virtual ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // --- Video mode and screen
+  void SetVideoMode(VideoMode mode);
+  void ClearScreen();
+  VideoMode CurrentMode() const { return mode_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // --- Drawing; colour -1 is the current colour. Clipped at the screen edge.
+  void FillBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+               std::int16_t colour);
+  void DrawBoxOutline(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                      std::int16_t colour);
+  void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                std::int16_t colour);
+  void SetPixel(std::int16_t x, std::int16_t y, std::int16_t colour);
+  void ResetPixel(std::int16_t x, std::int16_t y);
+  std::int16_t GetPixel(std::int16_t x, std::int16_t y) const;  // -1 off screen
+  void SetColour(std::int16_t colour);
+  std::int16_t CurrentColour() const { return current_colour_; }
+
+  // --- Images in the planar ImageBlock layout, kept as 16-bit words (low byte
+  // first). CaptureImage stops the program when `buffer` is too small.
+  void CaptureImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                    std::span<std::int16_t> buffer);
+  void PutImage(std::int16_t x, std::int16_t y, std::span<const std::int16_t> block,
+                PutAction action);
+
+  // --- Colour registers (levels keep their low 6 bits)
+  void WriteColourRegister(int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  Rgb ReadColourRegister(int index) const;
+
+  // --- Frames: returns at the next frame boundary, after the frame buffer has
+  // been shown through the colour registers as they are now.
+  void WaitVerticalRetrace();
+
+  // --- Text in the current mode's grid (rows and columns from 1)
+  void SetTextCursor(std::int16_t row, std::int16_t column);
+  void PrintText(const Text& text, bool line_end = true);
+  void PrintInteger(std::int16_t value, bool line_end = true);
+  void PrintUsing(const Text& format, std::initializer_list<UsingItem> items,
+                  bool line_end = true);
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
+
+  // --- Keyboard: one queue of KeyTexts
+  Text PollKey();
+  char WaitKeyChar();
+
+  // --- Clock and random numbers
+  float TimeOfDay();
+  float Random();
+  void SeedRandom(double seed);
+
+  // --- Ending. Neither returns: both unwind to the program's entry.
+  [[noreturn]] void EndProgram(int exit_status = 0);
+  // A stop with a message ("Illegal function call", a file error): told on
+  // standard error (with the file's name where there is one), shown in the
+  // window until a key, and the run ends with a non-zero status.
+  [[noreturn]] void FatalStop(const std::string& message, const std::string& file_name = {});
+
+  // The action an orderly end runs (the window's close button, SIGINT,
+  // SIGTERM) before the program ends with status 0.
+  void SetOrderlyEndAction(std::function<void()> action);
+
+  // --- For backends, screenshots and tests
+  std::span<const std::uint8_t> FrameBuffer() const;
+  // The frame as 0xAARRGGBB pixels through the colour registers, Width() x Height().
+  void RenderArgb(std::uint32_t* out) const;
+  long Frame() const { return frames_; }
+  // The text screen's characters (code page 437), row r column c from 0.
+  std::uint8_t TextScreenChar(int row, int column) const;
+  // Puts a KeyText into the queue (dropped when the queue is full).
+  void PushKey(const Text& key_text);
+  bool KeyWaiting() const { return key_count_ > 0; }
+
+ protected:
+  // Wait for the next frame boundary and show the frame; collect keys with
+  // PushKey while waiting. Called once per frame.
+  virtual void NextFrame() = 0;
+  // Time of day in seconds since midnight.
+  virtual double ClockSeconds() = 0;
+  // A line printed on the text screen, converted to UTF-8, for the terminal.
+  virtual void TerminalLine(const std::string& utf8_line) = 0;
+  // The window shows a fatal stop's message and waits for a key; headless
+  // returns at once.
+  virtual void WaitAfterFatalStop() {}
+  // The mode has changed (the window may need to be opened or resized).
+  virtual void ModeChanged() {}
+
+  // A backend asks for an orderly end; it happens at the end of the frame.
+  void RequestOrderlyEnd() { orderly_end_requested_ = true; }
+  // A backend stops the run (headless frame limit).
+  [[noreturn]] void StopRun();
+
+ private:
+  void AdvanceFrame();
+  void PutGlyph(std::uint8_t code);
+  void LineEnd();
+  void FlushTerminalLine();
+  void WriteFramePixel(int x, int y, std::uint8_t colour) {
+    if (x >= 0 && y >= 0 && x < width_ && y < height_)
+      pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
+  }
+  std::uint8_t ColourValue(std::int16_t colour) const;
+
+  VideoMode mode_ = VideoMode::TextScreen;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> pixels_;
+  std::array<Rgb, 256> registers_{};
+  std::int16_t current_colour_ = 7;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  std::array<std::uint8_t, kTextScreenColumns * kTextScreenRows> text_screen_{};
+  std::string terminal_line_;  // what is printed on the text screen's current row
+
+  std::array<Text, kKeyQueueCapacity> keys_{};
+  int key_head_ = 0;
+  int key_count_ = 0;
+  bool last_poll_empty_ = false;  // an empty poll with no frame since
+  Text pending_key_rest_;         // the scan-code character of WaitKeyChar
+
+  std::uint64_t random_state_;
+  long frames_ = 0;
+  std::function<void()> orderly_end_action_;
+  bool orderly_end_requested_ = false;
+  bool ending_ = false;
+};
+
+// The width of a text cell in pixels and its height in each mode.
+inline constexpr int kGlyphWidth = 8;
+int GlyphHeight(VideoMode mode);
+// The glyph rows of a code page 437 character (8 pixels a byte, bit 7 at the
+// left); a code without a glyph is a filled box.
+std::span<const std::uint8_t> GlyphRows(VideoMode mode, std::uint8_t code);
+
+}  // namespace ormen

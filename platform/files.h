@@ -1,0 +1,86 @@
+// The file services: numbered open files in the current directory, text files
+// read field by field or line by line and written line by line (CR LF, no
+// character translation), and record files read and written record by record.
+// Every failure is a fatal stop with the message the game's files can meet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace ormen {
+
+class Display;
+
+enum class FileMode : std::int16_t {
+  ModeInput = 1,
+  ModeOutput = 2,
+  ModeRecords = 4,
+  ModeAppend = 8,
+};
+
+inline constexpr std::int16_t kDefaultRecordLength = 128;
+
+// The readers over bytes: a cursor into a text file's contents. The file
+// services read through it, and tests can feed it any bytes.
+struct TextCursor {
+  std::string_view bytes;
+  std::size_t position = 0;
+};
+
+// Each returns false when the cursor is at the end of the input ("Input past
+// end of file"); ReadIntegerFieldAt also reports a value out of 16-bit range.
+enum class ReadStatus { Ok, PastEnd, Overflow };
+ReadStatus ReadTextFieldAt(TextCursor& cursor, Text& value);
+ReadStatus ReadIntegerFieldAt(TextCursor& cursor, std::int16_t& value);
+ReadStatus ReadLineAt(TextCursor& cursor, Text& value);
+
+// The bytes WriteTextLine and WriteIntegerLine write.
+std::string TextLineBytes(const Text& text);
+std::string IntegerLineBytes(std::int16_t value);
+
+class Files {
+ public:
+  explicit Files(Display& display);
+  ~Files();  // closes every open file
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  std::int16_t FreeFileNumber();
+  void OpenFile(const Text& name, std::int16_t number, FileMode mode,
+                std::int16_t record_length = -1);
+  // As OpenFile in ModeOutput or ModeRecords, but the writes go to a new file
+  // beside it that replaces the old one only when CloseFile has written and
+  // flushed it whole, so a save cut short never leaves a torn file. In
+  // ModeRecords the new file starts as a copy of the old one.
+  void OpenFileReplacing(const Text& name, std::int16_t number, FileMode mode,
+                         std::int16_t record_length = -1);
+  void CloseFile(std::int16_t number);
+  void CloseAll();
+  std::int32_t FileLength(std::int16_t number);
+  void DeleteFile(const Text& name);
+  // The size of a file in bytes, or -1 when there is none; nothing is created.
+  std::int32_t FileSize(const Text& name);
+
+  Text ReadTextField(std::int16_t number);
+  std::int16_t ReadIntegerField(std::int16_t number);
+  Text ReadLine(std::int16_t number);
+  void WriteTextLine(std::int16_t number, const Text& text);
+  void WriteIntegerLine(std::int16_t number, std::int16_t value);
+  void ReadNextRecord(std::int16_t number, std::span<std::uint8_t> buffer);
+  void WriteNextRecord(std::int16_t number, std::span<const std::uint8_t> buffer);
+
+  // For tests: every write after `bytes` more bytes fails with "Disk full",
+  // as a full disk or a killed process would cut a save short. -1: no limit.
+  void SetWriteLimitForTesting(long bytes);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ormen

@@ -1,0 +1,26 @@
+// Code page 437 texts: the game's strings are byte strings in the PC's own
+// character set. Source literals are written in UTF-8 and converted here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ormen {
+
+// A text of code page 437 bytes.
+using Text = std::string;
+
+// The Unicode code point shown by code page 437 byte `code`.
+char32_t Cp437ToUnicode(std::uint8_t code);
+
+// The code page 437 byte for a code point, or -1 when the set has none.
+int UnicodeToCp437(char32_t code_point);
+
+// UTF-8 source text to code page 437; characters outside the set are dropped.
+Text Cp437(std::string_view utf8);
+
+// Code page 437 bytes to UTF-8, for the terminal and for test output.
+std::string ToUtf8(std::string_view cp437);
+
+}  // namespace ormen

@@ -1,0 +1,12 @@
+// The game's 16 colours from "palette.pal", and the fades of colours 1 to 14.
+#pragma once
+
+#include "core/game.h"
+
+namespace ormen {
+
+void LoadPalette(Game& game);
+void FadeIn(Game& game);   // 51 frames, black to the target palette
+void FadeOut(Game& game);  // 21 frames, the target palette to black
+
+}  // namespace ormen
