@@ -17,6 +17,8 @@ void CellPainter(Game& game, std::int16_t x, std::int16_t y, std::int16_t mode,
 // The shading colour of a head pixel.
 std::int16_t HeadShade(std::int16_t base, std::int16_t px, std::int16_t py);
 void ReadSprites(Game& game);
+// Places the next food on a random free cell and draws it. When no cell is
+// free, no food is placed: the food position is (0, 0) and nothing is drawn.
 void PlaceFood(Game& game);
 void WallBlock(Game& game, std::int16_t column, std::int16_t row);
 

@@ -7,7 +7,15 @@ namespace ormen {
 
 // Throws away every waiting key; never waits.
 void DrainKeys(Game& game);
-// Waits for a key (polling, a frame at a time) and throws it away.
+// Waits for a key (polling, a frame at a time) and throws it away; an
+// extended key is consumed whole.
 void WaitForKey(Game& game);
+
+// The KeyText of an extended key: the character with code 0, then the scan code.
+inline Text ExtendedKey(char scan_code) { return Text(1, '\0') + scan_code; }
+
+// What a key does in the play loop.
+enum class PlayKey { Other, Left, Right, Up, Down, Esc, Enter, AltF4 };
+PlayKey DecodePlayKey(const Text& key);
 
 }  // namespace ormen

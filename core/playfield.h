@@ -1,12 +1,31 @@
 // The playfield frame, the side panel outline and the score line.
 #pragma once
 
+#include <cstdint>
+
 #include "core/game.h"
 
 namespace ormen {
 
+// Pixel centre of grid cell (column, row).
+constexpr std::int16_t CellCentreX(int column) { return static_cast<std::int16_t>(47 + 9 * column); }
+constexpr std::int16_t CellCentreY(int row) { return static_cast<std::int16_t>(83 + 9 * row); }
+
+// The start cell (14, 12).
+inline constexpr std::int16_t kStartX = CellCentreX(14);
+inline constexpr std::int16_t kStartY = CellCentreY(12);
+
+// The highest score: the highscore file holds no more.
+inline constexpr std::int16_t kMaxScore = 32767;
+
 void DrawPlayfieldFrame(Game& game);
 void ClearPlayfield(Game& game);
 void PrintScoreLine(Game& game);
+
+// Adds the pending points to the score at once and clears them (the score
+// stops at kMaxScore). Prints nothing.
+void SettlePendingPoints(Game& game);
+// Moves one pending point into the score (the score stops at kMaxScore).
+void FeedOnePoint(Game& game);
 
 }  // namespace ormen

@@ -143,6 +143,9 @@ class Display {
   virtual void WaitAfterFatalStop() {}
   // The mode has changed (the window may need to be opened or resized).
   virtual void ModeChanged() {}
+  // Called after each frame has been counted (Frame() is the frame just
+  // ended), still inside the frame's wait.
+  virtual void AfterFrame() {}
 
   // A backend asks for an orderly end; it happens at the end of the frame.
   void RequestOrderlyEnd() { orderly_end_requested_ = true; }
@@ -150,15 +153,27 @@ class Display {
   [[noreturn]] void StopRun();
 
  private:
+  // Waits for the next frame: the backend's wait, then the count, then an
+  // orderly end when one has been asked for.
   void AdvanceFrame();
+  int TextRows() const;
+  int TextColumns() const;
   void PutGlyph(std::uint8_t code);
   void LineEnd();
   void FlushTerminalLine();
+  Text PopKey();
+  void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour);
   void WriteFramePixel(int x, int y, std::uint8_t colour) {
     if (x >= 0 && y >= 0 && x < width_ && y < height_)
       pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
   }
+  std::uint8_t PixelAt(int x, int y) const {
+    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+  }
+  // A drawing colour as stored in the frame buffer (-1: the current colour).
   std::uint8_t ColourValue(std::int16_t colour) const;
+  // A colour as SetPixel stores it in the current mode.
+  std::uint8_t PixelColour(std::int16_t colour) const;
 
   VideoMode mode_ = VideoMode::TextScreen;
   int width_ = 0;
@@ -175,6 +190,7 @@ class Display {
   int key_head_ = 0;
   int key_count_ = 0;
   bool last_poll_empty_ = false;  // an empty poll with no frame since
+  bool clock_read_ = false;       // a clock reading with no frame since
   Text pending_key_rest_;         // the scan-code character of WaitKeyChar
 
   std::uint64_t random_state_;

@@ -32,8 +32,10 @@ struct TextCursor {
   std::size_t position = 0;
 };
 
-// Each returns false when the cursor is at the end of the input ("Input past
-// end of file"); ReadIntegerFieldAt also reports a value out of 16-bit range.
+// Each gives PastEnd when nothing but blanks is left to read ("Input past end
+// of file"; a line read only at the very end); ReadIntegerFieldAt gives
+// Overflow for a number outside -32768..32767. On Ok the cursor stands after
+// the field or line and its terminator.
 enum class ReadStatus { Ok, PastEnd, Overflow };
 ReadStatus ReadTextFieldAt(TextCursor& cursor, Text& value);
 ReadStatus ReadIntegerFieldAt(TextCursor& cursor, std::int16_t& value);
@@ -46,7 +48,9 @@ std::string IntegerLineBytes(std::int16_t value);
 class Files {
  public:
   explicit Files(Display& display);
-  ~Files();  // closes every open file
+  // Closes every open file. A file opened with OpenFileReplacing that was
+  // not closed is dropped: its new contents are removed, the old file stays.
+  ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -59,9 +63,12 @@ class Files {
   // ModeRecords the new file starts as a copy of the old one.
   void OpenFileReplacing(const Text& name, std::int16_t number, FileMode mode,
                          std::int16_t record_length = -1);
+  // Closing a number that is not open does nothing.
   void CloseFile(std::int16_t number);
-  void CloseAll();
+  void CloseAll();  // CloseFile of every open number
   std::int32_t FileLength(std::int16_t number);
+  // "*" and "?" in the last part of the name match any characters and any
+  // one character (names starting with "." only when the pattern does).
   void DeleteFile(const Text& name);
   // The size of a file in bytes, or -1 when there is none; nothing is created.
   std::int32_t FileSize(const Text& name);

@@ -3,6 +3,7 @@
 // options and keys give the same frames, screen and files in every run.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -47,10 +48,14 @@ class HeadlessDisplay : public Display {
   void NextFrame() override;
   double ClockSeconds() override;
   void TerminalLine(const std::string& utf8_line) override;
+  void AfterFrame() override;
 
  private:
+  // The character whose glyph a text cell of the current mode shows.
+  std::uint8_t CellCharacter(int row, int column) const;
+
   HeadlessOptions options_;
-  double time_of_day_;
+  long long clock_ticks_ = 0;  // time since the start in 1/420 s: 7 a frame at 60, 6 at 70
   std::multimap<long, std::string> timed_keys_;
   std::vector<std::function<void(HeadlessDisplay&)>> hooks_;
   bool stop_requested_ = false;

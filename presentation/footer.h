@@ -2,10 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/game.h"
 
 namespace ormen {
+
+// The credit line of row 27 (UTF-8), printed so that it ends at column 55,
+// right before the trademark glyph.
+inline constexpr std::string_view kCreditLine = "Ormen - ett ormspel av Ormengänget";
+inline constexpr int kCreditLineLastColumn = 55;
+// The makers' web address of row 28, 22 characters from column 30.
+inline constexpr std::string_view kMakerAddress = "www.ormen-spel.example";
 
 void DrawCreditsFooter(Game& game, const Text& version);
 void DrawTrademarkGlyph(Game& game, std::int16_t x, std::int16_t y, std::int16_t colour);

@@ -7,5 +7,7 @@ namespace ormen {
 
 void LoadSettings(Game& game);
 void SaveSettings(Game& game);
+// The range test of start-up: a Difficulty below 1 or above 5 becomes 2.
+void EnsureValidDifficulty(Game& game);
 
 }  // namespace ormen

@@ -1,0 +1,8 @@
+// The game for players: the whole program in a window.
+#include "core/program.h"
+#include "platform/sdl_display.h"
+
+int main() {
+  ormen::SdlDisplay display;
+  return ormen::RunProgram(display).exit_status;
+}

@@ -1,0 +1,61 @@
+// The POSIX side of the file services: the game's names as paths, the
+// messages of failed calls, and reads and writes that go on until done.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace ormen::file_system {
+
+inline constexpr const char* kFileNotFound = "File not found";
+inline constexpr const char* kPathNotFound = "Path not found";
+inline constexpr const char* kAccessError = "Path/File access error";
+inline constexpr const char* kDiskFull = "Disk full";
+inline constexpr const char* kPastEnd = "Input past end of file";
+inline constexpr const char* kOverflow = "Overflow";
+inline constexpr const char* kAlreadyOpen = "File already open";
+inline constexpr const char* kBadNameOrNumber = "Bad file name or number";
+inline constexpr const char* kBadFileMode = "Bad file mode";
+inline constexpr const char* kBadRecordLength = "Bad record length";
+inline constexpr const char* kTooManyFiles = "Too many files";
+inline constexpr const char* kDeviceError = "Device I/O error";
+
+// The path of a game's file name: ASCII bytes as they are, the other code
+// page 437 bytes as their UTF-8 characters. Empty for a name that cannot be
+// a path (empty, or holding a zero byte).
+std::string OsPath(const Text& name);
+
+// The directory part of a path ("." for a bare name) and its last part.
+std::string DirectoryOf(const std::string& path);
+std::string LastPartOf(const std::string& path);
+
+bool IsDirectory(const std::string& path);
+
+// The message for a failed call on `path` with `error` (errno). A missing
+// entry is "File not found" when its directory exists, else "Path not found".
+const char* ErrorMessage(int error, const std::string& path);
+
+// Whether `name` matches `pattern`, where "*" stands for any characters and
+// "?" for any one character.
+bool HasWildcards(std::string_view pattern);
+bool MatchesWildcards(std::string_view pattern, std::string_view name);
+
+// Writes all bytes, at `offset` or, when it is negative, at the file's
+// position. Returns 0 or the errno; a write that takes no bytes is ENOSPC.
+int WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count, off_t offset);
+
+// Reads up to `count` bytes at `offset`, fewer only at the end of the file;
+// `got` tells how many. Returns 0 or the errno.
+int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset,
+           std::size_t& got);
+
+// Reads from the file's position to its end. Returns 0 or the errno.
+int ReadToEnd(int descriptor, std::string& bytes);
+
+}  // namespace ormen::file_system

@@ -1,0 +1,169 @@
+#include "platform/headless_display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iostream>
+#include <utility>
+
+namespace ormen {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kTicksPerSecond = 420.0;  // both frame rates divide it
+constexpr int kTicksPerFrame60 = 7;
+constexpr int kTicksPerFrame70 = 6;
+
+// Whether `text` is well-formed UTF-8 with at least one character beyond
+// ASCII: only such a text is taken as letters to convert.
+bool IsUtf8BeyondAscii(const std::string& text) {
+  bool beyond_ascii = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t code_point = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      code_point = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      code_point = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      code_point = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < kShortest[length] || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF))
+      return false;
+    beyond_ascii = true;
+    i += length;
+  }
+  return beyond_ascii;
+}
+
+// Codes in the order a cell's shape is matched: printable ASCII first, then
+// the upper half, then the control pictures; glyphs that look alike go to
+// the earlier code.
+template <typename F>
+bool ForEachCodeInPreference(F&& try_code) {
+  for (int code = 32; code <= 126; ++code)
+    if (try_code(static_cast<std::uint8_t>(code))) return true;
+  for (int code = 128; code <= 255; ++code)
+    if (try_code(static_cast<std::uint8_t>(code))) return true;
+  for (int code = 1; code <= 31; ++code)
+    if (try_code(static_cast<std::uint8_t>(code))) return true;
+  return try_code(std::uint8_t{127});
+}
+
+}  // namespace
+
+HeadlessDisplay::HeadlessDisplay(HeadlessOptions options) : options_(options) {}
+
+void HeadlessDisplay::QueueKey(const std::string& key_text) {
+  PushKey(IsUtf8BeyondAscii(key_text) ? Cp437(key_text) : key_text);
+}
+
+void HeadlessDisplay::QueueKeyAt(long frame, const std::string& key_text) {
+  if (frame <= Frame()) {
+    QueueKey(key_text);
+  } else {
+    timed_keys_.emplace(frame, key_text);
+  }
+}
+
+void HeadlessDisplay::OnFrame(std::function<void(HeadlessDisplay&)> hook) {
+  hooks_.push_back(std::move(hook));
+}
+
+void HeadlessDisplay::Stop() { stop_requested_ = true; }
+
+void HeadlessDisplay::NextFrame() {
+  if (stop_requested_ || (options_.frame_limit > 0 && Frame() >= options_.frame_limit)) {
+    stop_requested_ = false;
+    StopRun();
+  }
+  clock_ticks_ +=
+      CurrentMode() == VideoMode::Mode320x200x256 ? kTicksPerFrame70 : kTicksPerFrame60;
+}
+
+void HeadlessDisplay::AfterFrame() {
+  while (!timed_keys_.empty() && timed_keys_.begin()->first <= Frame()) {
+    QueueKey(timed_keys_.begin()->second);
+    timed_keys_.erase(timed_keys_.begin());
+  }
+  // A hook may add hooks; each runs from a copy of its own.
+  for (std::size_t i = 0; i < hooks_.size(); ++i) {
+    const auto hook = hooks_[i];
+    hook(*this);
+  }
+}
+
+double HeadlessDisplay::ClockSeconds() {
+  const double seconds =
+      options_.start_time_of_day + static_cast<double>(clock_ticks_) / kTicksPerSecond;
+  const double of_day = std::fmod(seconds, kSecondsPerDay);
+  return of_day < 0 ? of_day + kSecondsPerDay : of_day;
+}
+
+void HeadlessDisplay::TerminalLine(const std::string& utf8_line) {
+  terminal_lines_.push_back(utf8_line);
+  if (options_.echo_terminal) std::cout << utf8_line << std::endl;
+}
+
+std::uint8_t HeadlessDisplay::CellCharacter(int row, int column) const {
+  const VideoMode mode = CurrentMode();
+  const int height = GlyphHeight(mode);
+  const int left = kGlyphWidth * (column - 1);
+  const int top = height * (row - 1);
+  if (row < 1 || column < 1 || left + kGlyphWidth > Width() || top + height > Height())
+    return ' ';
+  std::vector<std::uint8_t> shape(static_cast<std::size_t>(height), 0);
+  bool empty = true;
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < kGlyphWidth; ++c) {
+      if (GetPixel(static_cast<std::int16_t>(left + c), static_cast<std::int16_t>(top + r)) != 0) {
+        shape[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x80 >> c);
+        empty = false;
+      }
+    }
+  }
+  if (empty) return ' ';
+  std::uint8_t found = '?';
+  ForEachCodeInPreference([&](std::uint8_t code) {
+    const std::span<const std::uint8_t> rows = GlyphRows(mode, code);
+    if (!std::equal(shape.begin(), shape.end(), rows.begin(), rows.end())) return false;
+    found = code;
+    return true;
+  });
+  return found;
+}
+
+Text HeadlessDisplay::ScreenTextCp437(int row, int column, int length) const {
+  Text text;
+  for (int i = 0; i < length; ++i) {
+    if (CurrentMode() == VideoMode::TextScreen) {
+      text += static_cast<char>(TextScreenChar(row - 1, column - 1 + i));
+    } else {
+      text += static_cast<char>(CellCharacter(row, column + i));
+    }
+  }
+  return text;
+}
+
+std::string HeadlessDisplay::ScreenText(int row, int column, int length) const {
+  return ToUtf8(ScreenTextCp437(row, column, length));
+}
+
+}  // namespace ormen

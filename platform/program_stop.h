@@ -1,0 +1,17 @@
+// What the platform throws to unwind the game's calls to RunToEnd: an end of
+// the program, a fatal stop or a stopped headless run. Only the platform
+// throws and catches it; it is deliberately no std::exception, so nothing on
+// the way mistakes it for an error.
+#pragma once
+
+#include <string>
+
+namespace ormen {
+
+struct ProgramStop {
+  int exit_status = 0;
+  std::string message;  // a fatal stop's message
+  bool stopped = false;  // a headless run stopped from outside
+};
+
+}  // namespace ormen

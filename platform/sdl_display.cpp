@@ -1,0 +1,149 @@
+#include "platform/sdl_display.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/sdl_keys.h"
+#include "platform/sdl_window.h"
+
+namespace ormen {
+
+namespace {
+
+// A window manager that keeps Alt+F4 for itself asks the window to close
+// instead of passing the key on. A close request with Alt held is taken as
+// the key, unless the key itself came this recently.
+constexpr std::int64_t kAltF4EchoNs = 500'000'000;
+
+bool IsModifierKey(SDL_Scancode scancode) {
+  return scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI;
+}
+
+}  // namespace
+
+SdlDisplay::SdlDisplay() {
+  // The close button is one of the game's ways to end, handled here; SDL
+  // must not also turn it into a quit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    sdl_started_ = true;
+    video_started_ = true;
+  } else {
+    video_error_ = std::string("cannot start the video: ") + SDL_GetError();
+    // Without video, events still turn SIGINT and SIGTERM into a quit.
+    sdl_started_ = SDL_Init(SDL_INIT_EVENTS) == 0;
+  }
+}
+
+SdlDisplay::~SdlDisplay() {
+  window_.reset();
+  if (sdl_started_) SDL_Quit();
+}
+
+SDL_Window* SdlDisplay::Window() const { return window_ ? window_->Window() : nullptr; }
+
+void SdlDisplay::ModeChanged() {
+  if (CurrentMode() == VideoMode::TextScreen || window_) return;
+  if (!video_started_) FatalStop(video_error_);
+  std::string error;
+  window_ = SdlWindow::Open(error);
+  if (!window_) FatalStop(error);
+}
+
+void SdlDisplay::NextFrame() {
+  clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
+  if (window_) window_->Present(*this);
+  PumpEvents();
+  if (close_requested_) RequestOrderlyEnd();
+}
+
+void SdlDisplay::WaitAfterFatalStop() {
+  if (!window_) return;
+  PumpEvents();  // keys typed before the stop do not end the wait
+  do {
+    clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
+    window_->Present(*this);
+    PumpEvents();
+  } while (!key_pressed_ && !close_requested_);
+}
+
+void SdlDisplay::PumpEvents() {
+  key_pressed_ = false;
+  close_requested_ = false;
+  if (!sdl_started_) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        close_requested_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        OnWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+        OnKeyPress(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        for (const Text& key : KeyTextsOfTextInput(event.text.text)) {
+          PushKey(key);
+          key_pressed_ = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlDisplay::OnKeyPress(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode scancode = key.keysym.scancode;
+  const Uint16 modifiers = key.keysym.mod;
+  if (!IsModifierKey(scancode) && key.repeat == 0) key_pressed_ = true;
+  if (IsFullscreenToggle(scancode, modifiers)) {
+    if (window_ && key.repeat == 0) window_->ToggleFullscreen();
+    return;
+  }
+  const Text key_text = KeyTextOfKeyPress(scancode, modifiers);
+  if (key_text.empty()) return;
+  if (scancode == SDL_SCANCODE_F4 && (modifiers & KMOD_ALT) != 0)
+    last_alt_f4_ns_ = MonotonicNanoseconds();
+  PushKey(key_text);
+}
+
+void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      if ((SDL_GetModState() & KMOD_ALT) == 0) {
+        close_requested_ = true;
+      } else if (MonotonicNanoseconds() - last_alt_f4_ns_ > kAltF4EchoNs) {
+        PushKey(KeyTextOfKeyPress(SDL_SCANCODE_F4, KMOD_LALT));
+        key_pressed_ = true;
+      }
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+      if (window_) window_->Invalidate();
+      break;
+    default:
+      break;
+  }
+}
+
+double SdlDisplay::ClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const int seconds = local.tm_sec < 60 ? local.tm_sec : 59;  // a leap second
+  const long hundredths = now.tv_nsec / 10'000'000;
+  return (local.tm_hour * 60 + local.tm_min) * 60 + seconds + hundredths / 100.0;
+}
+
+void SdlDisplay::TerminalLine(const std::string& utf8_line) {
+  std::fwrite(utf8_line.data(), 1, utf8_line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace ormen

@@ -1,0 +1,58 @@
+// The Display for players: a window on the desktop, the keyboard's events as
+// the game's keys, and a frame clock of 60 frames a second (70 in the
+// 320x200 mode). Until the first graphics mode the text screen is the
+// terminal the program was started from; the window opens at that mode.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/sdl_frame_clock.h"
+
+namespace ormen {
+
+class SdlWindow;
+
+class SdlDisplay : public Display {
+ public:
+  // Starts SDL's video at once, so that SIGINT and SIGTERM become an orderly
+  // end also while the text screen is shown.
+  SdlDisplay();
+  ~SdlDisplay() override;
+
+  // The window, once the first graphics mode has opened it; else null.
+  SDL_Window* Window() const;
+
+  static int FramesPerSecond(VideoMode mode) {
+    return mode == VideoMode::Mode320x200x256 ? 70 : 60;
+  }
+
+ protected:
+  void NextFrame() override;
+  double ClockSeconds() override;
+  void TerminalLine(const std::string& utf8_line) override;
+  void WaitAfterFatalStop() override;
+  void ModeChanged() override;
+
+ private:
+  void PumpEvents();
+  void OnKeyPress(const SDL_KeyboardEvent& key);
+  void OnWindowEvent(const SDL_WindowEvent& event);
+
+  bool sdl_started_ = false;
+  bool video_started_ = false;
+  std::string video_error_;
+  std::unique_ptr<SdlWindow> window_;
+  FrameClock clock_;
+
+  // What the last PumpEvents saw.
+  bool key_pressed_ = false;
+  bool close_requested_ = false;
+  std::int64_t last_alt_f4_ns_ = 0;  // when Alt+F4 last came as a key press
+};
+
+}  // namespace ormen

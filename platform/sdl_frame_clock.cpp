@@ -1,0 +1,54 @@
+#include "platform/sdl_frame_clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace ormen {
+
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+void SleepUntil(std::int64_t deadline_ns) {
+  timespec deadline{};
+  deadline.tv_sec = static_cast<time_t>(deadline_ns / kNanosecondsPerSecond);
+  deadline.tv_nsec = static_cast<long>(deadline_ns % kNanosecondsPerSecond);
+  // A signal (SIGINT, SIGTERM) interrupts the sleep; sleep on to the deadline.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+FrameClock::FrameClock() : epoch_ns_(MonotonicNanoseconds()) {}
+
+void FrameClock::WaitNextFrame(int frames_per_second) {
+  // Deadlines are epoch + n / rate, computed whole, so a rate that does not
+  // divide a second (70) gathers no rounding error over a long run.
+  auto boundary = [&](std::int64_t n) {
+    return epoch_ns_ + n * kNanosecondsPerSecond / rate_;
+  };
+  if (frames_per_second != rate_) {
+    if (rate_ != 0) epoch_ns_ = boundary(frames_);
+    rate_ = frames_per_second;
+    frames_ = 0;
+  }
+  ++frames_;
+  const std::int64_t deadline = boundary(frames_);
+  const std::int64_t now = MonotonicNanoseconds();
+  const std::int64_t period = kNanosecondsPerSecond / rate_;
+  if (now - deadline > kMaxLateFrames * period) {
+    epoch_ns_ = now;
+    frames_ = 0;
+    return;
+  }
+  SleepUntil(deadline);
+}
+
+}  // namespace ormen

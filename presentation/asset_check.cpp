@@ -1,0 +1,29 @@
+#include "presentation/asset_check.h"
+
+namespace ormen {
+
+namespace {
+
+// Ends the program with "<name> saknas" on the second line of the cleared
+// screen unless the file exists and holds at least one byte. An empty file is
+// removed; a missing one is only asked about, never created, so a read-only
+// installation with its assets passes.
+void RequireAsset(Game& game, const char* name) {
+  const Text file_name = Cp437(name);
+  const std::int32_t size = game.files.FileSize(file_name);
+  if (size > 0) return;
+  if (size == 0) game.files.DeleteFile(file_name);
+  game.display.PrintText(Text());
+  game.display.PrintText(file_name + Cp437(" saknas"));
+  game.display.EndProgram(1);
+}
+
+}  // namespace
+
+void CheckAssets(Game& game) {
+  game.display.ClearScreen();
+  RequireAsset(game, "palette.pal");
+  RequireAsset(game, "vilbor.img");
+}
+
+}  // namespace ormen

@@ -1,0 +1,75 @@
+#include "records/game_over.h"
+
+#include <cstdint>
+
+#include "core/keys.h"
+#include "core/playfield.h"
+#include "presentation/palette.h"
+#include "records/menus.h"
+#include "records/name_entry.h"
+#include "records/settings.h"
+
+namespace ormen {
+
+namespace {
+
+constexpr std::size_t kTenthPlace = 10;
+
+const Text kAltF4 = Text("\0k", 2);
+const Text kEsc = "\x1b";
+const Text kEnter = "\r";
+
+void PrintAt(Game& game, std::int16_t row, std::int16_t column, const Text& text) {
+  game.display.SetTextCursor(row, column);
+  game.display.PrintText(text);
+}
+
+// A key with A to Z lowered. Only ordinary keys are lowered: an extended
+// key keeps its scan code, so that Left (NUL and "K") stays Left.
+Text LoweredKey(Text key) {
+  if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] + 32);
+  return key;
+}
+
+// Polls until the answer to the question; true for another game at once.
+bool AnswerPlayAgain(Game& game) {
+  for (;;) {
+    const Text key = LoweredKey(game.display.PollKey());
+    if (key == kAltF4) {
+      FadeOut(game);
+      SaveSettings(game);
+      game.display.EndProgram();
+    }
+    if (key == "n" || key == kEsc) return false;
+    if (key == "j" || key == kEnter) return true;
+  }
+}
+
+}  // namespace
+
+void GameOverDialogue(Game& game, std::int16_t final_score) {
+  FadeOut(game);
+  DrawPlayfieldFrame(game);
+  game.display.SetTextCursor(16, 21);
+  game.display.PrintText(Cp437("Poäng: "), false);
+  game.display.PrintUsing(Cp437("#####"), {final_score});
+
+  if (game.highscores[kTenthPlace].score < final_score) {
+    EnterHighscoreName(game, final_score);
+    PrintAt(game, 16, 21, Text(12, ' '));
+  } else {
+    PrintAt(game, 14, 22, Cp437("Game Over"));
+    FadeIn(game);
+    WaitForKey(game);
+    PrintAt(game, 14, 22, Text(9, ' '));
+    PrintAt(game, 16, 21, Text(12, ' '));
+  }
+
+  PrintAt(game, 15, 17, Cp437("Vill du spela igen?"));
+  PrintAt(game, 16, 24, Cp437("(j/n)"));
+  const bool again = AnswerPlayAgain(game);
+  FadeOut(game);
+  if (!again) MainMenu(game);
+}
+
+}  // namespace ormen

@@ -1,0 +1,104 @@
+#include "records/highscore_file.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ormen {
+
+namespace {
+
+// The key that each name character is shifted by, character p with name
+// character p. Files written with another key decode to other names.
+constexpr std::string_view kNameKey = "Sl1ngr4-Hv4r-Dag";
+static_assert(kNameKey.size() == kNameLength);
+
+// Each stored score is the clear score plus the record number times this.
+// Being positive, it makes a record of zero bytes decode to a negative score,
+// the mark of an empty place; ten times it stays within 16 bits.
+constexpr std::int16_t kScoreOffsetFactor = 1723;
+static_assert(kScoreOffsetFactor > 0 && 10 * kScoreOffsetFactor <= 32767);
+
+constexpr std::int16_t kRecordLength = 18;
+constexpr std::int16_t kRecords = 10;
+
+// The score field in 16 bits, wrapping around as the game's arithmetic does.
+std::int16_t Wrap16(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
+
+std::int16_t ScoreOffset(std::int16_t record) {
+  return Wrap16(record * kScoreOffsetFactor);
+}
+
+// Shifts every byte of `text` by key character p plus the record number,
+// up (direction 1) or down (direction -1), modulo 256.
+Text ShiftName(const Text& text, std::int16_t record, int direction) {
+  Text shifted(kNameLength, ' ');
+  for (std::size_t p = 0; p < shifted.size(); ++p) {
+    const int code = p < text.size() ? static_cast<std::uint8_t>(text[p]) : ' ';
+    const int key = static_cast<std::uint8_t>(kNameKey[p]);
+    const int value = (code + direction * (key + record)) & 0xFF;
+    shifted[p] = static_cast<char>(value);
+  }
+  return shifted;
+}
+
+HighscoreRecord DefaultEntry() {
+  HighscoreRecord entry;
+  entry.name = Cp437("Brunhov");
+  entry.name.resize(kNameLength, ' ');
+  entry.score = 0;
+  return entry;
+}
+
+}  // namespace
+
+Text ScrambleName(const Text& name, std::int16_t record) { return ShiftName(name, record, 1); }
+
+Text DescrambleName(const Text& stored, std::int16_t record) {
+  return ShiftName(stored, record, -1);
+}
+
+Text HighscoreFileName(Difficulty difficulty) {
+  return Cp437("hi" + std::to_string(difficulty) + ".dat");
+}
+
+void LoadHighscores(Game& game, void (*row_done)(Game&, std::int16_t)) {
+  Files& files = game.files;
+  const std::int16_t number = files.FreeFileNumber();
+  files.OpenFile(HighscoreFileName(game.difficulty), number, FileMode::ModeRecords,
+                 kRecordLength);
+  std::array<std::uint8_t, kRecordLength> stored{};
+  for (std::int16_t r = 1; r <= kRecords; ++r) {
+    files.ReadNextRecord(number, stored);
+    HighscoreRecord& slot = game.highscores[static_cast<std::size_t>(r)];
+    slot.name = DescrambleName(Text(stored.begin(), stored.begin() + kNameLength), r);
+    const auto stored_score = Wrap16(stored[16] | (stored[17] << 8));
+    slot.score = Wrap16(stored_score - ScoreOffset(r));
+    if (slot.score < 0) slot = DefaultEntry();
+    if (row_done != nullptr) row_done(game, r);
+  }
+  files.CloseFile(number);
+}
+
+void SaveHighscores(Game& game, void (*row_done)(Game&, std::int16_t)) {
+  Files& files = game.files;
+  const std::int16_t number = files.FreeFileNumber();
+  // The new table goes to a copy of the file that replaces it only when it
+  // is written whole; bytes past the tenth record are kept as they were.
+  files.OpenFileReplacing(HighscoreFileName(game.difficulty), number, FileMode::ModeRecords,
+                          kRecordLength);
+  std::array<std::uint8_t, kRecordLength> stored{};
+  for (std::int16_t r = 1; r <= kRecords; ++r) {
+    const HighscoreRecord& slot = game.highscores[static_cast<std::size_t>(r)];
+    const Text name = ScrambleName(slot.name, r);
+    for (std::size_t p = 0; p < name.size(); ++p) stored[p] = static_cast<std::uint8_t>(name[p]);
+    const auto score = static_cast<std::uint16_t>(Wrap16(slot.score + ScoreOffset(r)));
+    stored[16] = static_cast<std::uint8_t>(score & 0xFF);
+    stored[17] = static_cast<std::uint8_t>(score >> 8);
+    files.WriteNextRecord(number, stored);
+    if (row_done != nullptr) row_done(game, r);
+  }
+  files.CloseFile(number);
+}
+
+}  // namespace ormen

@@ -1,0 +1,54 @@
+#include "records/highscore_table.h"
+
+#include <cstdint>
+
+#include "records/highscore_file.h"
+
+namespace ormen {
+
+namespace {
+
+constexpr std::int16_t kTitleRow = 7;
+constexpr std::int16_t kTitleColumn = 53;
+constexpr std::int16_t kRowColumn = 51;
+
+// The title of a Difficulty's table, 18 characters each so that one covers
+// the other; empty for a Difficulty that has none.
+Text HighscoreTitle(Difficulty difficulty) {
+  switch (difficulty) {
+    case 1:
+      return Cp437(" Highscore - Lätt ");
+    case 2:
+      return Cp437("Highscore - Mellan");
+    case 3:
+      return Cp437(" Highscore - Svår ");
+    case 5:
+      return Cp437("Highscore - Extrem");
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void ShowHighscores(Game& game) {
+  const Text title = HighscoreTitle(game.difficulty);
+  if (!title.empty()) {
+    game.display.SetTextCursor(kTitleRow, kTitleColumn);
+    game.display.PrintText(title);
+  }
+  LoadHighscores(game, HighscoreRow);
+}
+
+void HighscoreRow(Game& game, std::int16_t slot) {
+  const HighscoreRecord& record = game.highscores[static_cast<std::size_t>(slot)];
+  game.display.SetTextCursor(static_cast<std::int16_t>(9 + slot), kRowColumn);
+  if (record.score > 0) {
+    game.display.PrintUsing(Cp437("\\              \\ #####"), {record.name, record.score});
+  } else {
+    // Two empty texts through the same widths: 22 blanks clear the row.
+    game.display.PrintUsing(Cp437("\\              \\ \\   \\"), {Text(), Text()});
+  }
+}
+
+}  // namespace ormen

@@ -1,0 +1,96 @@
+#include "tools/key_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ormen {
+namespace {
+
+std::string Ext(char scan) { return std::string{'\0', scan}; }
+
+struct GoodLine {
+  const char* line;
+  std::vector<TimedKey> keys;
+};
+
+class KeyFileGoodLine : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(KeyFileGoodLine, GivesItsKeys) {
+  const KeyFile parsed = ParseKeyFile(GetParam().line);
+  EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front().message;
+  EXPECT_EQ(parsed.keys, GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KeyFileGoodLine,
+    ::testing::Values(
+        GoodLine{"10 up", {{10, Ext('H')}}},
+        GoodLine{"11 DOWN", {{11, Ext('P')}}},
+        GoodLine{"12 left", {{12, Ext('K')}}},
+        GoodLine{"13 right", {{13, Ext('M')}}},
+        GoodLine{"0 enter", {{0, "\r"}}},
+        GoodLine{"1 esc", {{1, "\x1b"}}},
+        GoodLine{"2 tab", {{2, "\t"}}},
+        GoodLine{"3 backspace", {{3, "\b"}}},
+        GoodLine{"4 space", {{4, " "}}},
+        GoodLine{"5 alt+f4", {{5, Ext(107)}}},
+        GoodLine{"6 f1", {{6, Ext(59)}}},
+        GoodLine{"7 F10", {{7, Ext(68)}}},
+        GoodLine{"8 s", {{8, "s"}}},
+        GoodLine{"9 S", {{9, "S"}}},
+        GoodLine{"20 \xc3\xa5", {{20, "\x86"}}},          // å
+        GoodLine{"21 \xc3\x96", {{21, "\x99"}}},          // Ö
+        GoodLine{"22 1", {{22, "1"}}},
+        GoodLine{"  30\t  j   # play again", {{30, "j"}}},
+        GoodLine{"40 \"K\xc3\xa4r a\"", {{40, "K"}, {40, "\x84"}, {40, "r"}, {40, " "}, {40, "a"}}},
+        GoodLine{"41 \"#\" # a hash in quotes", {{41, "#"}}},
+        GoodLine{"42 \"\\\"\\\\\"", {{42, "\""}, {42, "\\"}}},
+        GoodLine{"50 enter\r", {{50, "\r"}}}));
+
+struct BadLine {
+  const char* line;
+  const char* message_part;
+};
+
+class KeyFileBadLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(KeyFileBadLine, IsReported) {
+  const std::string contents = std::string("# first line\n1 up\n") + GetParam().line + "\n2 down\n";
+  const KeyFile parsed = ParseKeyFile(contents);
+  ASSERT_EQ(parsed.errors.size(), 1u);
+  EXPECT_EQ(parsed.errors[0].line, 3);
+  EXPECT_NE(parsed.errors[0].message.find(GetParam().message_part), std::string::npos)
+      << parsed.errors[0].message;
+  // The good lines around it still count.
+  EXPECT_EQ(parsed.keys, (std::vector<TimedKey>{{1, Ext('H')}, {2, Ext('P')}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KeyFileBadLine,
+    ::testing::Values(BadLine{"up", "frame number"}, BadLine{"-3 up", "frame number"},
+                      BadLine{"12x up", "frame number"}, BadLine{"12", "missing"},
+                      BadLine{"12 # only a comment", "missing"},
+                      BadLine{"12 upp", "unknown key"}, BadLine{"12 f11", "unknown key"},
+                      BadLine{"12 f0", "unknown key"}, BadLine{"12 f01", "unknown key"},
+                      BadLine{"12 ab", "unknown key"}, BadLine{"12 \xe2\x82\xac", "code page 437"},
+                      BadLine{"12 \"abc", "not closed"}, BadLine{"12 \"\"", "empty"},
+                      BadLine{"12 \"a\xe2\x82\xac\"", "code page 437"},
+                      BadLine{"12 \"ab\"c", "blank"}, BadLine{"12 up down", "one key"}));
+
+TEST(KeyFile, KeepsTheFileOrderAndCountsEveryLine) {
+  const KeyFile parsed = ParseKeyFile("# keys\n\n100 enter\n\n  \n90 esc\nnonsense\n");
+  EXPECT_EQ(parsed.keys, (std::vector<TimedKey>{{100, "\r"}, {90, "\x1b"}}));
+  ASSERT_EQ(parsed.errors.size(), 1u);
+  EXPECT_EQ(parsed.errors[0].line, 7);
+}
+
+TEST(KeyFile, EmptyContentsGiveNoKeys) {
+  const KeyFile parsed = ParseKeyFile("");
+  EXPECT_TRUE(parsed.keys.empty());
+  EXPECT_TRUE(parsed.errors.empty());
+}
+
+}  // namespace
+}  // namespace ormen

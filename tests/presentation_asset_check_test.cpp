@@ -1,0 +1,149 @@
+// The check at start-up that the palette and banner files are there.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "core/game.h"
+#include "platform/headless_display.h"
+#include "platform/program_end.h"
+#include "presentation/asset_check.h"
+#include "tests/support/play_dir.h"
+
+namespace ormen {
+namespace {
+
+using testing::PlayDir;
+
+// What a file is before the check.
+enum class Asset { Missing, Empty, OneByte, Whole };
+
+void Lay(const PlayDir& dir, const std::string& name, Asset asset) {
+  switch (asset) {
+    case Asset::Missing:
+      break;
+    case Asset::Empty:
+      dir.Write(name, "");
+      break;
+    case Asset::OneByte:
+      dir.Write(name, "1");
+      break;
+    case Asset::Whole:
+      dir.Write(name, "contents of " + name + "\r\n");
+      break;
+  }
+}
+
+// What should be on disk afterwards: nothing, or what was laid.
+std::string Laid(const std::string& name, Asset asset) {
+  switch (asset) {
+    case Asset::Missing:
+    case Asset::Empty:
+      return "";
+    case Asset::OneByte:
+      return "1";
+    case Asset::Whole:
+      return "contents of " + name + "\r\n";
+  }
+  return "";
+}
+
+struct Case {
+  const char* title;
+  Asset palette;
+  Asset banner;
+  const char* message;  // empty: the check passes
+  bool palette_left;
+  bool banner_left;
+};
+
+const Case kCases[] = {
+    {"both missing", Asset::Missing, Asset::Missing, "palette.pal saknas", false, false},
+    {"palette missing", Asset::Missing, Asset::Whole, "palette.pal saknas", false, true},
+    {"palette empty", Asset::Empty, Asset::Whole, "palette.pal saknas", false, true},
+    {"palette empty, banner empty", Asset::Empty, Asset::Empty, "palette.pal saknas", false, true},
+    {"banner missing", Asset::Whole, Asset::Missing, "vilbor.img saknas", true, false},
+    {"banner empty", Asset::Whole, Asset::Empty, "vilbor.img saknas", true, false},
+    {"both present", Asset::Whole, Asset::Whole, "", true, true},
+    {"one-byte banner", Asset::Whole, Asset::OneByte, "", true, true},
+    {"one-byte palette", Asset::OneByte, Asset::Whole, "", true, true},
+};
+
+class CheckAssetsTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CheckAssetsTest, EndsOrGoesOnAsTheFilesAre) {
+  const Case& c = GetParam();
+  PlayDir dir(false);
+  Lay(dir, "palette.pal", c.palette);
+  Lay(dir, "vilbor.img", c.banner);
+
+  HeadlessDisplay display;
+  Game game(display);
+  bool returned = false;
+  const ProgramResult result = RunToEnd(display, [&] {
+    display.PrintText(Cp437("text left on the terminal"));
+    CheckAssets(game);
+    returned = true;
+  });
+
+  const std::string message = c.message;
+  if (message.empty()) {
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(display.ScreenText(1, 1, 80), std::string(80, ' ')) << "the screen is cleared";
+    EXPECT_EQ(display.ScreenText(2, 1, 80), std::string(80, ' '));
+  } else {
+    EXPECT_FALSE(returned);
+    EXPECT_NE(result.exit_status, 0) << "a failed check must not report success";
+    EXPECT_EQ(result.message, "");
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(display.ScreenText(1, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(display.ScreenText(2, 1, 80), message + std::string(80 - message.size(), ' '));
+    EXPECT_EQ(display.ScreenText(3, 1, 80), std::string(80, ' '));
+    const auto& lines = display.TerminalLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_EQ(lines.back(), message);
+  }
+
+  EXPECT_EQ(dir.Exists("palette.pal"), c.palette_left);
+  EXPECT_EQ(dir.Exists("vilbor.img"), c.banner_left);
+  if (c.palette_left) {
+    EXPECT_EQ(dir.Read("palette.pal"), Laid("palette.pal", c.palette));
+  }
+  if (c.banner_left) {
+    // Untouched, also when an empty one was not looked at.
+    EXPECT_EQ(dir.Read("vilbor.img"), Laid("vilbor.img", c.banner));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, CheckAssetsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* p = info.param.title; *p; ++p) {
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           }
+                           return name;
+                         });
+
+// The game's own asset files pass, and 2.img is not asked for.
+TEST(CheckAssetsShippedTest, TheShippedAssetsPassWithout2Img) {
+  PlayDir dir;
+  std::filesystem::remove(dir.path() / "2.img");
+  const std::string palette = dir.Read("palette.pal");
+  HeadlessDisplay display;
+  Game game(display);
+  bool returned = false;
+  const ProgramResult result = RunToEnd(display, [&] {
+    CheckAssets(game);
+    returned = true;
+  });
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(dir.Read("palette.pal"), palette);
+  EXPECT_FALSE(dir.Exists("2.img"));
+}
+
+}  // namespace
+}  // namespace ormen

@@ -1,0 +1,427 @@
+// The SDL backend in a real window on a virtual X server: the window's size
+// and contents, the frame pace, the keys made from SDL's events, the CPU time
+// of an idle screen and the ways the program ends from the window.
+#include "platform/sdl_display.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/program_end.h"
+#include "platform/sdl_window.h"
+
+namespace ormen {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double ProcessCpuSeconds() {
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  return static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
+}
+
+std::string Ext(char scan) { return std::string{'\0', scan}; }
+
+void PushKeyDown(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, Uint8 repeat = 0) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.repeat = repeat;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+  event.key.keysym.mod = modifiers;
+  SDL_PushEvent(&event);
+}
+
+void PushTextInput(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
+  SDL_PushEvent(&event);
+}
+
+void PushWindowClose(SDL_Window* window) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  event.window.windowID = window != nullptr ? SDL_GetWindowID(window) : 0;
+  SDL_PushEvent(&event);
+}
+
+void PushQuit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+// The frames right after the window opens draw it for the first time and
+// may run late (the clock then catches up); measurements start after them.
+void WarmUp(SdlDisplay& display) {
+  for (int i = 0; i < 10; ++i) display.WaitVerticalRetrace();
+}
+
+// A screen that does not change may take this share of one core.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kIdleCpuShare = 0.06;  // every memory access checked
+#else
+constexpr double kIdleCpuShare = 0.02;
+#endif
+
+// The keys waiting after one frame.
+std::vector<std::string> KeysAfterAFrame(SdlDisplay& display) {
+  display.WaitVerticalRetrace();
+  std::vector<std::string> keys;
+  while (display.KeyWaiting()) keys.push_back(display.PollKey());
+  return keys;
+}
+
+// The colour the window shows at a window pixel (software renderer only:
+// the window surface keeps what was presented).
+Uint32 WindowRgb(SDL_Window* window, int x, int y) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
+                    static_cast<std::size_t>(y) * surface->pitch;
+  Uint32 pixel = 0;
+  std::memcpy(&pixel, row + static_cast<std::size_t>(x) * surface->format->BytesPerPixel,
+              surface->format->BytesPerPixel);
+  Uint8 r = 0, g = 0, b = 0;
+  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+  return (Uint32{r} << 16) | (Uint32{g} << 8) | b;
+}
+
+TEST(SdlWindow, OpensAtTheFirstGraphicsModeAtTheLargestWholeScale) {
+  SdlDisplay display;
+  display.WaitVerticalRetrace();
+  EXPECT_EQ(display.Window(), nullptr) << "the text screen is the terminal";
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  SDL_Window* window = display.Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Ormen");
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  // The virtual screen is 1920x1080: 2x.
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 960);
+  EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+  display.SetVideoMode(VideoMode::Mode320x200x256);
+  EXPECT_EQ(display.Window(), window) << "a mode switch keeps the window";
+}
+
+TEST(SdlWindow, WholeScaleFitsTheUsableArea) {
+  struct Case {
+    int width, height, scale;
+  };
+  for (const Case& c : {Case{1920, 1080, 2}, Case{1920, 1040, 2}, Case{2560, 1440, 3},
+                        Case{3840, 2160, 4}, Case{1366, 768, 1}, Case{800, 600, 1},
+                        Case{600, 400, 1}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(SdlWindow::ScaleFor(c.width, c.height), c.scale);
+  }
+}
+
+TEST(SdlWindow, ShowsTheFrameThroughTheColourRegistersIn43) {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  SDL_Window* window = display.Window();
+  ASSERT_NE(window, nullptr);
+  display.FillBox(0, 0, 639, 479, 4);
+  display.SetPixel(639, 479, 15);
+  display.WaitVerticalRetrace();
+  EXPECT_EQ(WindowRgb(window, 640, 480), 0xAA0000u);
+  EXPECT_EQ(WindowRgb(window, 1277, 957), 0xAA0000u);
+  EXPECT_EQ(WindowRgb(window, 1278, 958), 0xFFFFFFu) << "pixel (639, 479) at 2x";
+
+  // A register change alone shows on the next frame.
+  display.WriteColourRegister(4, 0, 63, 0);
+  display.WaitVerticalRetrace();
+  EXPECT_EQ(WindowRgb(window, 640, 480), 0x00FF00u);
+
+  // Wider than 4:3: black bars left and right, the picture 1280 wide in the middle.
+  SDL_SetWindowSize(window, 1600, 960);
+  for (int i = 0; i < 3; ++i) display.WaitVerticalRetrace();
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  ASSERT_EQ(width, 1600);
+  EXPECT_EQ(WindowRgb(window, 100, 480), 0x000000u);
+  EXPECT_EQ(WindowRgb(window, 1500, 480), 0x000000u);
+  EXPECT_EQ(WindowRgb(window, 330, 480), 0x00FF00u);
+  EXPECT_EQ(WindowRgb(window, 1270, 480), 0x00FF00u);
+
+  // 320x200 fills the same 4:3 area, each pixel 4 wide and 4.8 high.
+  display.SetVideoMode(VideoMode::Mode320x200x256);
+  display.SetPixel(0, 0, 40);     // register 40 of the default palette: pure red
+  display.SetPixel(319, 199, 15);
+  display.WaitVerticalRetrace();
+  EXPECT_EQ(WindowRgb(window, 161, 1), 0xFF0000u);
+  EXPECT_EQ(WindowRgb(window, 165, 5), 0x000000u) << "pixel (1, 1)";
+  EXPECT_EQ(WindowRgb(window, 1438, 958), 0xFFFFFFu);
+  EXPECT_EQ(WindowRgb(window, 158, 1), 0x000000u) << "the bar left of the picture";
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+}
+
+TEST(SdlWindow, AltEnterTogglesFullscreenAndQueuesNoKey) {
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  SDL_Window* window = display.Window();
+  ASSERT_NE(window, nullptr);
+  PushKeyDown(SDL_SCANCODE_RETURN, KMOD_LALT);
+  EXPECT_TRUE(KeysAfterAFrame(display).empty());
+  EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  PushKeyDown(SDL_SCANCODE_RETURN, KMOD_RALT);
+  EXPECT_TRUE(KeysAfterAFrame(display).empty());
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
+struct PaceCase {
+  const char* name;
+  VideoMode mode;
+  int frames;  // one second's worth
+};
+
+class SdlFramePace : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(SdlFramePace, OneSecondOfFramesTakesOneSecond) {
+  SdlDisplay display;
+  if (GetParam().mode != VideoMode::TextScreen) display.SetVideoMode(GetParam().mode);
+  display.FillBox(10, 10, 100, 100, 3);
+  WarmUp(display);
+  const auto start = Clock::now();
+  for (int i = 0; i < GetParam().frames; ++i) {
+    display.SetPixel(static_cast<std::int16_t>(i), 5, 14);  // a changed frame each time
+    display.WaitVerticalRetrace();
+  }
+  const double elapsed = SecondsSince(start);
+  // A frame never comes early; a loaded machine may make some late.
+  EXPECT_GT(elapsed, 0.97);
+  EXPECT_LT(elapsed, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SdlFramePace,
+    ::testing::Values(PaceCase{"TextScreen", VideoMode::TextScreen, 60},
+                      PaceCase{"Mode640x480x16", VideoMode::Mode640x480x16, 60},
+                      PaceCase{"Mode320x200x256", VideoMode::Mode320x200x256, 70}),
+    [](const ::testing::TestParamInfo<PaceCase>& info) { return info.param.name; });
+
+TEST(SdlFrameClock, AfterAStallTheClockStartsAgainInsteadOfRacing) {
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  display.WaitVerticalRetrace();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // 24 frames missed
+  display.WaitVerticalRetrace();
+  const auto start = Clock::now();
+  for (int i = 0; i < 12; ++i) display.WaitVerticalRetrace();
+  EXPECT_GT(SecondsSince(start), 0.18) << "12 frames after the stall still take 1/60 s each";
+}
+
+TEST(SdlIdle, AScreenRedrawnUnchangedCostsLittleCpu) {
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  display.FillBox(0, 0, 639, 479, 1);
+  display.SetColour(5);
+  display.SetTextCursor(14, 24);
+  display.PrintText("Spela");
+  WarmUp(display);
+  // What a menu does each frame: poll, wait, print the cursor again.
+  const double cpu_start = ProcessCpuSeconds();
+  const auto start = Clock::now();
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_TRUE(display.PollKey().empty());
+    display.WaitVerticalRetrace();
+    display.SetTextCursor(14, 21);
+    display.PrintText("<", false);
+    display.SetTextCursor(14, 31);
+    display.PrintText(">");
+  }
+  const double cpu = ProcessCpuSeconds() - cpu_start;
+  const double elapsed = SecondsSince(start);
+  std::printf("idle: %.4f s of CPU in %.3f s (%.2f%% of one core)\n", cpu, elapsed,
+              100.0 * cpu / elapsed);
+  EXPECT_LT(cpu, kIdleCpuShare * elapsed);
+}
+
+// --- Keys
+
+struct KeyCase {
+  const char* name;
+  std::function<void()> push;
+  std::vector<std::string> keys;
+};
+
+TEST(SdlKeys, EventsBecomeTheGamesKeys) {
+  const std::vector<KeyCase> cases = {
+      {"text å", [] { PushTextInput("\xc3\xa5"); }, {"\x86"}},
+      {"text aÖ", [] { PushTextInput("a\xc3\x96"); }, {"a", "\x99"}},
+      {"text € dropped", [] { PushTextInput("\xe2\x82\xac"); }, {}},
+      {"text blank", [] { PushTextInput(" "); }, {" "}},
+      {"up", [] { PushKeyDown(SDL_SCANCODE_UP); }, {Ext('H')}},
+      {"left", [] { PushKeyDown(SDL_SCANCODE_LEFT); }, {Ext('K')}},
+      {"right", [] { PushKeyDown(SDL_SCANCODE_RIGHT); }, {Ext('M')}},
+      {"down", [] { PushKeyDown(SDL_SCANCODE_DOWN); }, {Ext('P')}},
+      {"held up repeats",
+       [] {
+         PushKeyDown(SDL_SCANCODE_UP);
+         PushKeyDown(SDL_SCANCODE_UP, KMOD_NONE, 1);
+         PushKeyDown(SDL_SCANCODE_UP, KMOD_NONE, 1);
+       },
+       {Ext('H'), Ext('H'), Ext('H')}},
+      {"keypad 8, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_8); }, {Ext('H')}},
+      {"keypad 4, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_4); }, {Ext('K')}},
+      {"keypad 6, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_6); }, {Ext('M')}},
+      {"keypad 2, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_2); }, {Ext('P')}},
+      {"keypad 7 9 1 3 0 ., Num Lock off",
+       [] {
+         for (SDL_Scancode s : {SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_9, SDL_SCANCODE_KP_1,
+                                SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_PERIOD})
+           PushKeyDown(s);
+       },
+       {}},
+      {"keypad 8, Num Lock on: the digit comes as text",
+       [] {
+         PushKeyDown(SDL_SCANCODE_KP_8, KMOD_NUM);
+         PushTextInput("8");
+       },
+       {"8"}},
+      {"enter", [] { PushKeyDown(SDL_SCANCODE_RETURN); }, {"\r"}},
+      {"keypad enter", [] { PushKeyDown(SDL_SCANCODE_KP_ENTER); }, {"\r"}},
+      {"esc", [] { PushKeyDown(SDL_SCANCODE_ESCAPE); }, {"\x1b"}},
+      {"backspace", [] { PushKeyDown(SDL_SCANCODE_BACKSPACE); }, {"\b"}},
+      {"tab", [] { PushKeyDown(SDL_SCANCODE_TAB); }, {"\t"}},
+      {"f1", [] { PushKeyDown(SDL_SCANCODE_F1); }, {Ext(59)}},
+      {"f10", [] { PushKeyDown(SDL_SCANCODE_F10); }, {Ext(68)}},
+      {"f4", [] { PushKeyDown(SDL_SCANCODE_F4); }, {Ext(62)}},
+      {"alt+f4", [] { PushKeyDown(SDL_SCANCODE_F4, KMOD_LALT); }, {Ext(107)}},
+      {"letter key press: the letter comes as text",
+       [] {
+         PushKeyDown(SDL_SCANCODE_S);
+         PushTextInput("s");
+       },
+       {"s"}},
+      {"shift alone", [] { PushKeyDown(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT); }, {}},
+  };
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  ASSERT_NE(display.Window(), nullptr);
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.push();
+    EXPECT_EQ(KeysAfterAFrame(display), c.keys);
+  }
+}
+
+TEST(SdlKeys, TheQueueKeepsSixteenKeys) {
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  for (int i = 0; i < 20; ++i) PushKeyDown(SDL_SCANCODE_DOWN);
+  EXPECT_EQ(KeysAfterAFrame(display).size(), 16u);
+}
+
+TEST(SdlKeys, AltF4TakenByTheWindowManagerIsTheKeyAndClosesNothing) {
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  bool ended = false;
+  display.SetOrderlyEndAction([&] { ended = true; });
+  // The window manager turns Alt+F4 into a close request; Alt is still held.
+  SDL_SetModState(KMOD_LALT);
+  PushWindowClose(display.Window());
+  const ProgramResult result = RunToEnd(display, [&] {
+    EXPECT_EQ(KeysAfterAFrame(display), std::vector<std::string>{Ext(107)});
+    // The key itself and the window manager's close request: one key.
+    PushKeyDown(SDL_SCANCODE_F4, KMOD_LALT);
+    PushWindowClose(display.Window());
+    EXPECT_EQ(KeysAfterAFrame(display), std::vector<std::string>{Ext(107)});
+  });
+  SDL_SetModState(KMOD_NONE);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.frames, 2);
+}
+
+// --- Ending
+
+struct EndCase {
+  const char* name;
+  bool window;
+  std::function<void(SdlDisplay&)> trigger;
+};
+
+class SdlOrderlyEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(SdlOrderlyEnd, RunsTheEndActionAndEndsWithStatusZero) {
+  SdlDisplay display;
+  if (GetParam().window) display.SetVideoMode(VideoMode::Mode640x480x16);
+  int actions = 0;
+  long trigger_frame = -1;
+  const ProgramResult result = RunToEnd(display, [&] {
+    display.SetOrderlyEndAction([&] {
+      ++actions;
+      display.WaitVerticalRetrace();  // the action may take frames of its own
+    });
+    display.WaitVerticalRetrace();
+    trigger_frame = display.Frame();
+    GetParam().trigger(display);
+    for (int i = 0; i < 30; ++i) display.WaitVerticalRetrace();
+    ADD_FAILURE() << "the program went on";
+  });
+  EXPECT_EQ(actions, 1);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(result.message.empty());
+  EXPECT_FALSE(result.stopped);
+  EXPECT_LE(result.frames - trigger_frame, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SdlOrderlyEnd,
+    ::testing::Values(
+        EndCase{"QuitEvent", true, [](SdlDisplay&) { PushQuit(); }},
+        EndCase{"CloseButton", true, [](SdlDisplay& d) { PushWindowClose(d.Window()); }},
+        EndCase{"SigTerm", true, [](SdlDisplay&) { std::raise(SIGTERM); }},
+        EndCase{"SigIntOnTheTextScreen", false, [](SdlDisplay&) { std::raise(SIGINT); }},
+        EndCase{"SigTermOnTheTextScreen", false, [](SdlDisplay&) { std::raise(SIGTERM); }}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+struct FatalCase {
+  const char* name;
+  std::function<void(SdlDisplay&)> answer;
+};
+
+class SdlFatalStop : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(SdlFatalStop, ShowsTheMessageUntilAKeyOrTheCloseButton) {
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  PushKeyDown(SDL_SCANCODE_A);  // typed before the stop: does not end the wait
+  const auto start = Clock::now();
+  std::thread answer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    GetParam().answer(display);
+  });
+  const ProgramResult result = RunToEnd(display, [&] { display.SetColour(16); });
+  answer.join();
+  EXPECT_GT(SecondsSince(start), 0.28);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.message, "Illegal function call");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SdlFatalStop,
+    ::testing::Values(FatalCase{"Key", [](SdlDisplay&) { PushKeyDown(SDL_SCANCODE_SPACE); }},
+                      FatalCase{"CloseButton",
+                                [](SdlDisplay& d) { PushWindowClose(d.Window()); }}),
+    [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace ormen
