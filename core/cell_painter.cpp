@@ -17,11 +17,12 @@ void EraseCell(Display& display, std::int16_t x, std::int16_t y) {
 }
 
 void DrawFood(Game& game, std::int16_t x, std::int16_t y) {
-  const int k = static_cast<int>(std::floor(kSpriteCount * static_cast<double>(game.display.Random())));
+  const int k =
+      static_cast<int>(std::floor(kSpriteCount * static_cast<double>(game.display.Random())));
   const std::span<const std::int16_t> sprite(
       game.sprites.data() + static_cast<std::size_t>(k) * kSpriteWords, kSpriteWords);
-  game.display.PutImage(static_cast<std::int16_t>(x - 4), static_cast<std::int16_t>(y - 4),
-                        sprite, PutAction::Xor);
+  game.display.PutImage(static_cast<std::int16_t>(x - 4), static_cast<std::int16_t>(y - 4), sprite,
+                        PutAction::Xor);
 }
 
 // The wipe runs from the cell's back edge to its front edge, one line of nine
@@ -36,10 +37,22 @@ void HeadWipe(Game& game, std::int16_t x, std::int16_t y, std::int16_t base,
       int px = 0;
       int py = 0;
       switch (direction) {
-        case kLeft: px = x - i; py = y + j; break;
-        case kUp: px = x + j; py = y - i; break;
-        case kRight: px = x + i; py = y + j; break;
-        default: px = x + j; py = y + i; break;
+        case kLeft:
+          px = x - i;
+          py = y + j;
+          break;
+        case kUp:
+          px = x + j;
+          py = y - i;
+          break;
+        case kRight:
+          px = x + i;
+          py = y + j;
+          break;
+        default:
+          px = x + j;
+          py = y + i;
+          break;
       }
       const auto spx = static_cast<std::int16_t>(px);
       const auto spy = static_cast<std::int16_t>(py);
@@ -109,9 +122,9 @@ void WallBlock(Game& game, std::int16_t column, std::int16_t row) {
   Display& display = game.display;
   display.WaitVerticalRetrace();
   display.WaitVerticalRetrace();
-  display.FillBox(static_cast<std::int16_t>(9 * column + 43), static_cast<std::int16_t>(9 * row + 79),
-                  static_cast<std::int16_t>(9 * column + 51), static_cast<std::int16_t>(9 * row + 87),
-                  -1);
+  display.FillBox(
+      static_cast<std::int16_t>(9 * column + 43), static_cast<std::int16_t>(9 * row + 79),
+      static_cast<std::int16_t>(9 * column + 51), static_cast<std::int16_t>(9 * row + 87), -1);
 }
 
 }  // namespace ormen

@@ -8,7 +8,9 @@
 namespace ormen {
 
 // Pixel centre of grid cell (column, row).
-constexpr std::int16_t CellCentreX(int column) { return static_cast<std::int16_t>(47 + 9 * column); }
+constexpr std::int16_t CellCentreX(int column) {
+  return static_cast<std::int16_t>(47 + 9 * column);
+}
 constexpr std::int16_t CellCentreY(int row) { return static_cast<std::int16_t>(83 + 9 * row); }
 
 // The start cell (14, 12).

@@ -110,8 +110,8 @@ void Display::FillBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
   FillRect(x1, y1, x2, y2, ColourValue(colour));
 }
 
-void Display::DrawBoxOutline(std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                             std::int16_t y2, std::int16_t colour) {
+void Display::DrawBoxOutline(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                             std::int16_t colour) {
   const std::uint8_t value = ColourValue(colour);
   FillRect(x1, y1, x2, y1, value);
   FillRect(x1, y2, x2, y2, value);
@@ -171,9 +171,9 @@ void Display::SetColour(std::int16_t colour) {
 
 void Display::WriteColourRegister(int index, std::uint8_t red, std::uint8_t green,
                                   std::uint8_t blue) {
-  registers_[static_cast<std::size_t>(index & 0xFF)] = {
-      static_cast<std::uint8_t>(red & 63), static_cast<std::uint8_t>(green & 63),
-      static_cast<std::uint8_t>(blue & 63)};
+  registers_[static_cast<std::size_t>(index & 0xFF)] = {static_cast<std::uint8_t>(red & 63),
+                                                        static_cast<std::uint8_t>(green & 63),
+                                                        static_cast<std::uint8_t>(blue & 63)};
 }
 
 Rgb Display::ReadColourRegister(int index) const {
@@ -188,7 +188,6 @@ void Display::AdvanceFrame() {
   NextFrame();
   ++frames_;
   last_poll_empty_ = false;
-  clock_read_ = false;
   AfterFrame();
   if (orderly_end_requested_ && !ending_) {
     // The action may wait for frames itself; it does not start again.
@@ -240,10 +239,6 @@ char Display::WaitKeyChar() {
 // --- Clock and random numbers
 
 float Display::TimeOfDay() {
-  // A loop that reads the clock with no frame in between waits a frame per
-  // reading: time goes on with the frames.
-  if (clock_read_) AdvanceFrame();
-  clock_read_ = true;
   const double seconds = ClockSeconds();
   long hundredths = static_cast<long>(std::floor(seconds * 100.0 + 1e-6)) % kHundredthsPerDay;
   if (hundredths < 0) hundredths += kHundredthsPerDay;
@@ -274,7 +269,7 @@ void Display::StopRun() {
 
 void Display::FatalStop(const std::string& message, const std::string& file_name) {
   const std::string told = file_name.empty() ? message : message + " (" + file_name + ")";
-  std::cerr << "Ormen: " << told << std::endl;
+  std::cerr << "Ormen: " << ToUtf8(told) << std::endl;
   if (mode_ == VideoMode::TextScreen) {
     if (!terminal_line_.empty()) FlushTerminalLine();
   } else {
@@ -307,8 +302,7 @@ void Display::RenderArgb(std::uint32_t* out) const {
 }
 
 std::uint8_t Display::TextScreenChar(int row, int column) const {
-  if (row < 0 || column < 0 || row >= kTextScreenRows || column >= kTextScreenColumns)
-    return ' ';
+  if (row < 0 || column < 0 || row >= kTextScreenRows || column >= kTextScreenColumns) return ' ';
   return text_screen_[static_cast<std::size_t>(row * kTextScreenColumns + column)];
 }
 

@@ -190,7 +190,6 @@ class Display {
   int key_head_ = 0;
   int key_count_ = 0;
   bool last_poll_empty_ = false;  // an empty poll with no frame since
-  bool clock_read_ = false;       // a clock reading with no frame since
   Text pending_key_rest_;         // the scan-code character of WaitKeyChar
 
   std::uint64_t random_state_;

@@ -48,8 +48,7 @@ void Display::CaptureImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, st
   const int right = std::max(x1, x2);
   const int top = std::min(y1, y2);
   const int bottom = std::max(y1, y2);
-  if (mode_ == VideoMode::TextScreen || left < 0 || top < 0 || right >= width_ ||
-      bottom >= height_)
+  if (mode_ == VideoMode::TextScreen || left < 0 || top < 0 || right >= width_ || bottom >= height_)
     FatalStop(kIllegalFunctionCall);
   const BlockShape shape{right - left + 1, bottom - top + 1, mode_ == VideoMode::Mode640x480x16};
   if (WordsFor(shape.Bytes()) > buffer.size()) FatalStop(kIllegalFunctionCall);
@@ -66,7 +65,8 @@ void Display::CaptureImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, st
       for (int start = left; start <= right; start += 8) {
         std::uint8_t bits = 0;
         for (int b = 0; b < 8 && start + b <= right; ++b) {
-          if (((PixelAt(start + b, y) >> plane) & 1) != 0) bits |= static_cast<std::uint8_t>(0x80 >> b);
+          if (((PixelAt(start + b, y) >> plane) & 1) != 0)
+            bits |= static_cast<std::uint8_t>(0x80 >> b);
         }
         SetByteAt(buffer, at++, bits);
       }
@@ -106,7 +106,8 @@ void Display::PutImage(std::int16_t x, std::int16_t y, std::span<const std::int1
       }
       const int sx = x + column;
       const int sy = y + row;
-      WriteFramePixel(sx, sy, xor_put ? static_cast<std::uint8_t>(PixelAt(sx, sy) ^ colour) : colour);
+      WriteFramePixel(sx, sy,
+                      xor_put ? static_cast<std::uint8_t>(PixelAt(sx, sy) ^ colour) : colour);
     }
   }
 }

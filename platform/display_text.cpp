@@ -20,7 +20,7 @@ Text NumberField(std::int16_t value, std::size_t width) {
 
 // A text left-aligned in a field of `width`, cut or filled with blanks.
 Text TextField(const Text& text, std::size_t width) {
-  Text field = text.substr(0, width);
+  Text field = text;
   field.resize(width, ' ');
   return field;
 }
@@ -38,9 +38,12 @@ std::size_t TextFieldLength(const Text& format, std::size_t start) {
 
 int Display::TextRows() const {
   switch (mode_) {
-    case VideoMode::Mode640x480x16: return 30;
-    case VideoMode::Mode320x200x256: return 25;
-    case VideoMode::TextScreen: break;
+    case VideoMode::Mode640x480x16:
+      return 30;
+    case VideoMode::Mode320x200x256:
+      return 25;
+    case VideoMode::TextScreen:
+      break;
   }
   return kTextScreenRows;
 }
@@ -58,8 +61,8 @@ void Display::SetTextCursor(std::int16_t row, std::int16_t column) {
 
 void Display::PutGlyph(std::uint8_t code) {
   if (mode_ == VideoMode::TextScreen) {
-    text_screen_[static_cast<std::size_t>((cursor_row_ - 1) * kTextScreenColumns +
-                                          cursor_column_ - 1)] = code;
+    const int cell = (cursor_row_ - 1) * kTextScreenColumns + (cursor_column_ - 1);
+    text_screen_[static_cast<std::size_t>(cell)] = code;
     return;
   }
   const int height = GlyphHeight(mode_);
@@ -101,7 +104,10 @@ void Display::FlushTerminalLine() {
 
 void Display::PrintInteger(std::int16_t value, bool line_end) {
   const int magnitude = std::abs(static_cast<int>(value));
-  PrintText((value < 0 ? "-" : " ") + std::to_string(magnitude) + " ", line_end);
+  Text text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(magnitude);
+  text += ' ';
+  PrintText(text, line_end);
 }
 
 void Display::PrintUsing(const Text& format, std::initializer_list<UsingItem> items,

@@ -15,6 +15,7 @@
 #include <climits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -64,12 +65,13 @@ struct Files::Impl {
 
   // A fatal stop ends the program: every file is closed first, and the new
   // files of replacing opens are removed so that the old ones stay as they were.
-  [[noreturn]] void Fail(const std::string& message, const Text& name) {
+  // The name is taken as a copy: it often belongs to an open file dropped here.
+  [[noreturn]] void Fail(const std::string& message, Text name) {
     DropAll();
     display.FatalStop(message, name);
   }
-  [[noreturn]] void FailErrno(int error, const std::string& path, const Text& name) {
-    Fail(fs::ErrorMessage(error, path), name);
+  [[noreturn]] void FailErrno(int error, const std::string& path, Text name) {
+    Fail(fs::ErrorMessage(error, path), std::move(name));
   }
 
   void DropAll() {

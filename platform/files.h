@@ -60,7 +60,8 @@ class Files {
   // As OpenFile in ModeOutput or ModeRecords, but the writes go to a new file
   // beside it that replaces the old one only when CloseFile has written and
   // flushed it whole, so a save cut short never leaves a torn file. In
-  // ModeRecords the new file starts as a copy of the old one.
+  // ModeRecords and ModeAppend the new file starts as a copy of the old one;
+  // ModeInput opens as OpenFile does.
   void OpenFileReplacing(const Text& name, std::int16_t number, FileMode mode,
                          std::int16_t record_length = -1);
   // Closing a number that is not open does nothing.

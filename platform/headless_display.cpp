@@ -94,8 +94,7 @@ void HeadlessDisplay::NextFrame() {
     stop_requested_ = false;
     StopRun();
   }
-  clock_ticks_ +=
-      CurrentMode() == VideoMode::Mode320x200x256 ? kTicksPerFrame70 : kTicksPerFrame60;
+  clock_ticks_ += CurrentMode() == VideoMode::Mode320x200x256 ? kTicksPerFrame70 : kTicksPerFrame60;
 }
 
 void HeadlessDisplay::AfterFrame() {
@@ -127,8 +126,7 @@ std::uint8_t HeadlessDisplay::CellCharacter(int row, int column) const {
   const int height = GlyphHeight(mode);
   const int left = kGlyphWidth * (column - 1);
   const int top = height * (row - 1);
-  if (row < 1 || column < 1 || left + kGlyphWidth > Width() || top + height > Height())
-    return ' ';
+  if (row < 1 || column < 1 || left + kGlyphWidth > Width() || top + height > Height()) return ' ';
   std::vector<std::uint8_t> shape(static_cast<std::size_t>(height), 0);
   bool empty = true;
   for (int r = 0; r < height; ++r) {

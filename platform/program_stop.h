@@ -10,7 +10,7 @@ namespace ormen {
 
 struct ProgramStop {
   int exit_status = 0;
-  std::string message;  // a fatal stop's message
+  std::string message;   // a fatal stop's message
   bool stopped = false;  // a headless run stopped from outside
 };
 

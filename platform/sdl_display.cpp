@@ -35,10 +35,13 @@ SdlDisplay::SdlDisplay() {
   }
 }
 
-SdlDisplay::~SdlDisplay() {
-  window_.reset();
-  if (sdl_started_) SDL_Quit();
-}
+// The window closes here; SDL itself stays started until the process ends.
+// Shutting its video down closes the X connection and unloads the GL driver,
+// and Mesa's software driver loses memory on that way out, which the leak
+// checker of the sanitizer builds then reports as a fault of the program.
+// Nothing of SDL's needs undoing before the end: the desktop's video mode is
+// never changed (fullscreen is the desktop's own mode).
+SdlDisplay::~SdlDisplay() { window_.reset(); }
 
 SDL_Window* SdlDisplay::Window() const { return window_ ? window_->Window() : nullptr; }
 

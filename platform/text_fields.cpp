@@ -91,11 +91,15 @@ ReadStatus FieldNumber(std::string_view field, std::int16_t& value) {
     std::string sign;
     if (sign_at < field.size() && (field[sign_at] == '+' || field[sign_at] == '-')) {
       exponent_negative = field[sign_at] == '-';
-      sign = field.substr(sign_at, 1);
+      sign.assign(1, field[sign_at]);
       ++sign_at;
     }
     const std::size_t exponent_digits = CountDigits(field, sign_at);
-    if (exponent_digits > 0) number += 'e' + sign + std::string(field.substr(sign_at, exponent_digits));
+    if (exponent_digits > 0) {
+      number += 'e';
+      number += sign;
+      number += field.substr(sign_at, exponent_digits);
+    }
   }
 
   double magnitude = 0.0;

@@ -7,10 +7,22 @@ namespace ormen {
 namespace {
 
 constexpr std::array<Rgb, 16> kStandardColours = {{
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
 }};
 
 constexpr std::array<std::uint8_t, 16> kGreyRamp = {0,  5,  8,  11, 14, 17, 20, 24,
@@ -44,12 +56,18 @@ Rgb Hue(const Levels& level, int h) {
   const std::uint8_t rising = level[static_cast<std::size_t>(step)];
   const std::uint8_t falling = level[static_cast<std::size_t>(4 - step)];
   switch (sixth) {
-    case 0: return {rising, low, high};   // red comes up
-    case 1: return {high, low, falling};  // blue goes down
-    case 2: return {high, rising, low};   // green comes up
-    case 3: return {falling, high, low};  // red goes down
-    case 4: return {low, high, rising};   // blue comes up
-    default: return {low, falling, high};  // green goes down
+    case 0:
+      return {rising, low, high};  // red comes up
+    case 1:
+      return {high, low, falling};  // blue goes down
+    case 2:
+      return {high, rising, low};  // green comes up
+    case 3:
+      return {falling, high, low};  // red goes down
+    case 4:
+      return {low, high, rising};  // blue comes up
+    default:
+      return {low, falling, high};  // green goes down
   }
 }
 

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::int16_t kWhite = 15;
 constexpr std::int16_t kBlack = 0;
+// The banner's picture as the image capture leaves it, in 16-bit words.
+using BannerImage = std::vector<std::int16_t>;
 constexpr std::size_t kBannerWords = 4601;
 constexpr float kFinalWaitSeconds = 0.3F;
 constexpr float kSecondsPerDay = 86400.0F;
@@ -24,14 +26,14 @@ constexpr std::int16_t kBannerBottom = 66;
 
 // Fades out, takes the banner into `banner` and clears the lower part of the
 // screen, the credits footer with it.
-void Prepare(Game& game, std::vector<std::int16_t>& banner) {
+void Prepare(Game& game, BannerImage& banner) {
   FadeOut(game);
   game.display.CaptureImage(kBannerLeft, kBannerTop, kBannerRight, kBannerBottom, banner);
   game.display.FillBox(0, 320, 640, 479, kBlack);
 }
 
 // The banner slides down four rows a frame until its top is at row 200.
-void SlideBanner(Game& game, const std::vector<std::int16_t>& banner) {
+void SlideBanner(Game& game, const BannerImage& banner) {
   for (std::int16_t y = kBannerTop; y <= 200; y = static_cast<std::int16_t>(y + 4)) {
     game.display.WaitVerticalRetrace();
     game.display.PutImage(kBannerLeft, y, banner, PutAction::Copy);
@@ -99,7 +101,7 @@ void WaitFinalPause(Game& game, float start) {
 }
 
 void Animate(Game& game) {
-  std::vector<std::int16_t> banner(kBannerWords);
+  BannerImage banner(kBannerWords);
   if (EscBeforeStage(game)) return;
   Prepare(game, banner);
   if (EscBeforeStage(game)) return;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kTenthPlace = 10;
 
-const Text kAltF4 = Text("\0k", 2);
+const Text kAltF4 = ExtendedKey(107);
 const Text kEsc = "\x1b";
 const Text kEnter = "\r";
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ormen {
 
@@ -10,24 +11,24 @@ namespace {
 
 // The key that each name character is shifted by, character p with name
 // character p. Files written with another key decode to other names.
-constexpr std::string_view kNameKey = "Sl1ngr4-Hv4r-Dag";
-static_assert(kNameKey.size() == kNameLength);
+constexpr std::string_view NameKey = "Sl1ngr4-Hv4r-Dag";
+static_assert(NameKey.size() == kNameLength);
 
 // Each stored score is the clear score plus the record number times this.
 // Being positive, it makes a record of zero bytes decode to a negative score,
 // the mark of an empty place; ten times it stays within 16 bits.
-constexpr std::int16_t kScoreOffsetFactor = 1723;
-static_assert(kScoreOffsetFactor > 0 && 10 * kScoreOffsetFactor <= 32767);
+constexpr std::int16_t ScoreOffsetFactor = 1723;
+static_assert(ScoreOffsetFactor > 0 && 10 * ScoreOffsetFactor <= 32767);
 
 constexpr std::int16_t kRecordLength = 18;
 constexpr std::int16_t kRecords = 10;
 
 // The score field in 16 bits, wrapping around as the game's arithmetic does.
-std::int16_t Wrap16(int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
-
-std::int16_t ScoreOffset(std::int16_t record) {
-  return Wrap16(record * kScoreOffsetFactor);
+std::int16_t Wrap16(int value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
+
+std::int16_t ScoreOffset(std::int16_t record) { return Wrap16(record * ScoreOffsetFactor); }
 
 // Shifts every byte of `text` by key character p plus the record number,
 // up (direction 1) or down (direction -1), modulo 256.
@@ -35,7 +36,7 @@ Text ShiftName(const Text& text, std::int16_t record, int direction) {
   Text shifted(kNameLength, ' ');
   for (std::size_t p = 0; p < shifted.size(); ++p) {
     const int code = p < text.size() ? static_cast<std::uint8_t>(text[p]) : ' ';
-    const int key = static_cast<std::uint8_t>(kNameKey[p]);
+    const int key = static_cast<std::uint8_t>(NameKey[p]);
     const int value = (code + direction * (key + record)) & 0xFF;
     shifted[p] = static_cast<char>(value);
   }
@@ -65,8 +66,7 @@ Text HighscoreFileName(Difficulty difficulty) {
 void LoadHighscores(Game& game, void (*row_done)(Game&, std::int16_t)) {
   Files& files = game.files;
   const std::int16_t number = files.FreeFileNumber();
-  files.OpenFile(HighscoreFileName(game.difficulty), number, FileMode::ModeRecords,
-                 kRecordLength);
+  files.OpenFile(HighscoreFileName(game.difficulty), number, FileMode::ModeRecords, kRecordLength);
   std::array<std::uint8_t, kRecordLength> stored{};
   for (std::int16_t r = 1; r <= kRecords; ++r) {
     files.ReadNextRecord(number, stored);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/keys.h"
 #include "core/playfield.h"
 #include "presentation/palette.h"
 #include "records/exit_sequence.h"
@@ -53,8 +54,8 @@ constexpr Difficulty kExtrem = 5;
 
 const Text kEnter = "\r";
 const Text kEsc = "\x1b";
-const Text kUp = Text("\0H", 2);
-const Text kDown = Text("\0P", 2);
+const Text kUp = ExtendedKey('H');
+const Text kDown = ExtendedKey('P');
 
 void PrintAt(Game& game, std::int16_t row, std::int16_t column, const Text& text) {
   game.display.SetTextCursor(row, column);
@@ -71,7 +72,7 @@ void PrintEntries(Game& game, std::span<const MenuEntry> entries) {
 }
 
 // The cursor marks at a position's row, or blanks that remove them.
-void PrintCursor(Game& game, std::int16_t position, std::int16_t right_column, bool shown) {
+void PrintMenuCursor(Game& game, std::int16_t position, std::int16_t right_column, bool shown) {
   const auto row = static_cast<std::int16_t>(13 + position);
   PrintAt(game, row, kCursorLeftColumn, shown ? "<" : " ");
   PrintAt(game, row, right_column, shown ? ">" : " ");
@@ -99,7 +100,7 @@ std::int16_t ChooseMainEntry(Game& game) {
   for (;;) {
     Text key = game.display.PollKey();
     game.display.WaitVerticalRetrace();
-    if (!key.empty()) PrintCursor(game, selection, kMainCursorRightColumn, false);
+    if (!key.empty()) PrintMenuCursor(game, selection, kMainCursorRightColumn, false);
     selection = MovedPosition(key, selection, kAvsluta);
     if (key == "s") {
       selection = kSpela;
@@ -115,7 +116,7 @@ std::int16_t ChooseMainEntry(Game& game) {
       if (selection == kAvsluta) key = kEnter;
       selection = kAvsluta;
     }
-    PrintCursor(game, selection, kMainCursorRightColumn, true);
+    PrintMenuCursor(game, selection, kMainCursorRightColumn, true);
     if (key == kEnter) return selection;
   }
 }
@@ -154,7 +155,7 @@ void ChooseDifficulty(Game& game) {
     Text key = game.display.PollKey();
     game.display.WaitVerticalRetrace();
     if (!key.empty()) {
-      PrintCursor(game, game.difficulty, kDifficultyCursorRightColumn, false);
+      PrintMenuCursor(game, game.difficulty, kDifficultyCursorRightColumn, false);
       game.difficulty = MovedPosition(key, game.difficulty, kExtremPosition);
       if (key == kEsc) {
         game.difficulty = on_entry == kExtrem ? kExtremPosition : on_entry;
@@ -164,7 +165,7 @@ void ChooseDifficulty(Game& game) {
         key = kEnter;
       }
     }
-    PrintCursor(game, game.difficulty, kDifficultyCursorRightColumn, true);
+    PrintMenuCursor(game, game.difficulty, kDifficultyCursorRightColumn, true);
     if (key == kEnter) break;
   }
   if (game.difficulty == kExtremPosition) game.difficulty = kExtrem;
@@ -173,4 +174,3 @@ void ChooseDifficulty(Game& game) {
 }
 
 }  // namespace ormen
-

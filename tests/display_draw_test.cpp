@@ -11,6 +11,11 @@
 namespace ormen {
 namespace {
 
+// The colour of pixel (x, y), with the coordinates as plain ints.
+int At(const Display& display, int x, int y) {
+  return display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+}
+
 // How many pixels of the screen have `colour`.
 long CountColour(const Display& display, std::uint8_t colour) {
   long count = 0;
@@ -26,11 +31,8 @@ void ExpectOnlyBox(const Display& display, int left, int top, int right, int bot
     for (int x = 0; x < display.Width(); ++x) {
       const bool inside = x >= left && x <= right && y >= top && y <= bottom;
       const int expected = inside ? colour : 0;
-      if (display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) !=
-          expected) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is "
-                      << display.GetPixel(static_cast<std::int16_t>(x),
-                                          static_cast<std::int16_t>(y))
+      if (At(display, x, y) != expected) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << At(display, x, y)
                       << ", expected " << expected;
         return;
       }
@@ -94,9 +96,7 @@ TEST_F(DrawTest, BoxOutlineDrawsOnlyTheFourSides) {
   for (int y = 100; y <= 105; ++y) {
     for (int x = 100; x <= 110; ++x) {
       const bool side = x == 100 || x == 110 || y == 100 || y == 105;
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
-                side ? 7 : 2)
-          << x << "," << y;
+      EXPECT_EQ(At(display, x, y), side ? 7 : 2) << x << "," << y;
     }
   }
   EXPECT_EQ(CountColour(display, 7), 2 * 11 + 2 * 4);
@@ -132,9 +132,10 @@ TEST_F(DrawTest, PixelsOffTheScreenAreNotDrawnAndReadAsMinusOne) {
   display.SetPixel(0, 480, 15);
   EXPECT_EQ(CountColour(display, 15), 0);
 
-  const Corners outside[] = {{640, 10, 0, 0}, {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 480, 0, 0},
-                             {-32768, 32767, 0, 0}};
-  for (const Corners& c : outside) EXPECT_EQ(display.GetPixel(c.x1, c.y1), -1) << c.x1 << "," << c.y1;
+  const Corners outside[] = {
+      {640, 10, 0, 0}, {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 480, 0, 0}, {-32768, 32767, 0, 0}};
+  for (const Corners& c : outside)
+    EXPECT_EQ(display.GetPixel(c.x1, c.y1), -1) << c.x1 << "," << c.y1;
 
   display.SetPixel(639, 479, 12);
   EXPECT_EQ(display.GetPixel(639, 479), 12);
@@ -170,8 +171,8 @@ TEST(PixelColour, SetPixelStoresTheColourAsTheModeAllows) {
 TEST(VideoMode, ASwitchResetsScreenRegistersColourAndCursor) {
   HeadlessDisplay display;
   EXPECT_EQ(display.CurrentMode(), VideoMode::TextScreen);
-  for (VideoMode mode : {VideoMode::Mode640x480x16, VideoMode::Mode320x200x256,
-                         VideoMode::Mode640x480x16}) {
+  for (VideoMode mode :
+       {VideoMode::Mode640x480x16, VideoMode::Mode320x200x256, VideoMode::Mode640x480x16}) {
     display.WriteColourRegister(6, 1, 2, 3);
     display.FillBox(0, 0, 10, 10, 9);
     display.SetColour(2);
@@ -206,18 +207,19 @@ TEST(ColourRegisters, TitleModeDefaults) {
     Rgb colour;
   };
   const Entry entries[] = {
-      {0, {0, 0, 0}},       {6, {42, 21, 0}},     {15, {63, 63, 63}},  {16, {0, 0, 0}},
-      {17, {5, 5, 5}},      {24, {28, 28, 28}},   {31, {63, 63, 63}},  {32, {0, 0, 63}},
-      {33, {16, 0, 63}},    {36, {63, 0, 63}},    {40, {63, 0, 0}},    {44, {63, 63, 0}},
-      {48, {0, 63, 0}},     {52, {0, 63, 63}},    {55, {0, 16, 63}},   {56, {31, 31, 63}},
-      {64, {63, 31, 31}},   {80, {45, 45, 63}},   {103, {45, 49, 63}}, {104, {0, 0, 28}},
-      {112, {28, 0, 0}},    {128, {14, 14, 28}},  {152, {20, 20, 28}}, {176, {0, 0, 16}},
-      {184, {16, 0, 0}},    {200, {8, 8, 16}},    {224, {11, 11, 16}}, {247, {11, 12, 16}},
-      {248, {0, 0, 0}},     {255, {0, 0, 0}},
+      {0, {0, 0, 0}},     {6, {42, 21, 0}},    {15, {63, 63, 63}},  {16, {0, 0, 0}},
+      {17, {5, 5, 5}},    {24, {28, 28, 28}},  {31, {63, 63, 63}},  {32, {0, 0, 63}},
+      {33, {16, 0, 63}},  {36, {63, 0, 63}},   {40, {63, 0, 0}},    {44, {63, 63, 0}},
+      {48, {0, 63, 0}},   {52, {0, 63, 63}},   {55, {0, 16, 63}},   {56, {31, 31, 63}},
+      {64, {63, 31, 31}}, {80, {45, 45, 63}},  {103, {45, 49, 63}}, {104, {0, 0, 28}},
+      {112, {28, 0, 0}},  {128, {14, 14, 28}}, {152, {20, 20, 28}}, {176, {0, 0, 16}},
+      {184, {16, 0, 0}},  {200, {8, 8, 16}},   {224, {11, 11, 16}}, {247, {11, 12, 16}},
+      {248, {0, 0, 0}},   {255, {0, 0, 0}},
   };
   HeadlessDisplay display;
   display.SetVideoMode(VideoMode::Mode320x200x256);
-  for (const Entry& e : entries) EXPECT_EQ(display.ReadColourRegister(e.index), e.colour) << e.index;
+  for (const Entry& e : entries)
+    EXPECT_EQ(display.ReadColourRegister(e.index), e.colour) << e.index;
   // Every register of the hue circles has its strongest component at the
   // top of its intensity.
   for (int i = 32; i < 248; ++i) {
@@ -249,7 +251,7 @@ TEST(ColourRegisters, RenderingShowsEachPixelThroughItsRegisterAtOnce) {
   display.SetPixel(639, 479, 15);
   std::vector<std::uint32_t> argb(640 * 480);
   display.RenderArgb(argb.data());
-  EXPECT_EQ(argb[3], 0xFFAA00AAU);       // 42, 0, 42
+  EXPECT_EQ(argb[3], 0xFFAA00AAU);  // 42, 0, 42
   EXPECT_EQ(argb[0], 0xFF000000U);
   EXPECT_EQ(argb.back(), 0xFFFFFFFFU);
 

@@ -14,6 +14,11 @@
 namespace ormen {
 namespace {
 
+// The colour of pixel (x, y), with the coordinates as plain ints.
+int At(const Display& display, int x, int y) {
+  return display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+}
+
 using Words = std::vector<std::int16_t>;
 
 // A 9x9 block whose rows are all `row` (four plane words).
@@ -24,7 +29,9 @@ Words NineByNine(std::array<std::int16_t, 4> row) {
 }
 
 // A pattern of all 16 colours that differs from pixel to pixel.
-std::int16_t Pattern(int x, int y) { return static_cast<std::int16_t>((x * 7 + y * 3 + x / 5) % 16); }
+std::int16_t Pattern(int x, int y) {
+  return static_cast<std::int16_t>((x * 7 + y * 3 + x / 5) % 16);
+}
 
 class ImageTest : public ::testing::Test {
  protected:
@@ -36,7 +43,7 @@ class ImageTest : public ::testing::Test {
         display.SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), Pattern(x, y));
   }
 
-  ProgramResult Run(const std::function<void()>& body) {
+  ProgramResult RunQuietly(const std::function<void()>& body) {
     ::testing::internal::CaptureStderr();
     ProgramResult result = RunToEnd(display, body);
     told = ::testing::internal::GetCapturedStderr();
@@ -51,9 +58,7 @@ TEST_F(ImageTest, TheExampleRowGivesItsPixels) {
   display.PutImage(100, 50, NineByNine({20, 8, 0, 0}), PutAction::Copy);
   const int expected[9] = {0, 0, 0, 1, 2, 1, 0, 0, 0};
   for (int y = 50; y < 59; ++y)
-    for (int x = 0; x < 9; ++x)
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(100 + x), static_cast<std::int16_t>(y)), expected[x])
-          << x << "," << y;
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(At(display, 100 + x, y), expected[x]) << x << "," << y;
 }
 
 TEST_F(ImageTest, TheNinthPixelIsTheTopBitOfTheSecondByte) {
@@ -78,7 +83,8 @@ TEST_F(ImageTest, TheNinthPixelIsTheTopBitOfTheSecondByte) {
 
 TEST_F(ImageTest, CaptureWritesThePlanesOfEachRow) {
   // Row 0: pixel 0 colour 1, pixel 1 colour 2, pixel 2 colour 4, pixel 3 colour 8.
-  for (int x = 0; x < 4; ++x) display.SetPixel(static_cast<std::int16_t>(10 + x), 20, static_cast<std::int16_t>(1 << x));
+  for (int x = 0; x < 4; ++x)
+    display.SetPixel(static_cast<std::int16_t>(10 + x), 20, static_cast<std::int16_t>(1 << x));
   display.SetPixel(10, 21, 15);
   Words block(8, -1);
   display.CaptureImage(13, 21, 10, 20, block);  // 4 x 2, corners in any order
@@ -102,9 +108,7 @@ TEST_F(ImageTest, CaptureAndPutRoundTrip) {
   display.PutImage(90, 200, banner, PutAction::Copy);
   for (int y = 0; y < 39; ++y)
     for (int x = 0; x < 461; ++x)
-      ASSERT_EQ(display.GetPixel(static_cast<std::int16_t>(90 + x), static_cast<std::int16_t>(200 + y)),
-                Pattern(90 + x, 28 + y))
-          << x << "," << y;
+      ASSERT_EQ(At(display, 90 + x, 200 + y), Pattern(90 + x, 28 + y)) << x << "," << y;
   EXPECT_EQ(display.GetPixel(89, 200), 0);
   EXPECT_EQ(display.GetPixel(551, 200), 0);
   EXPECT_EQ(display.GetPixel(90, 239), 0);
@@ -112,7 +116,8 @@ TEST_F(ImageTest, CaptureAndPutRoundTrip) {
 
 TEST_F(ImageTest, CopyReplacesAndXorMixes) {
   Paint(0, 0, 640, 480);
-  const std::vector<std::uint8_t> before(display.FrameBuffer().begin(), display.FrameBuffer().end());
+  const std::vector<std::uint8_t> before(display.FrameBuffer().begin(),
+                                         display.FrameBuffer().end());
   const Words sprite = NineByNine({20, 8, -32575, 0x00FF});
 
   display.PutImage(200, 100, sprite, PutAction::Xor);
@@ -121,8 +126,7 @@ TEST_F(ImageTest, CopyReplacesAndXorMixes) {
   plain.PutImage(0, 0, sprite, PutAction::Copy);
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 9; ++x)
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(200 + x), static_cast<std::int16_t>(100 + y)),
-                Pattern(200 + x, 100 + y) ^ plain.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)))
+      EXPECT_EQ(At(display, 200 + x, 100 + y), Pattern(200 + x, 100 + y) ^ At(plain, x, y))
           << x << "," << y;
 
   // Xor twice at the same place leaves the screen as it was.
@@ -132,9 +136,7 @@ TEST_F(ImageTest, CopyReplacesAndXorMixes) {
   // Copy puts the block's own colours, whatever was there.
   display.PutImage(200, 100, sprite, PutAction::Copy);
   for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 9; ++x)
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(200 + x), static_cast<std::int16_t>(100 + y)),
-                plain.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)));
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(At(display, 200 + x, 100 + y), At(plain, x, y));
 }
 
 TEST(TitleModeImage, RoundTripKeepsTheFullColourIndex) {
@@ -150,9 +152,8 @@ TEST(TitleModeImage, RoundTripKeepsTheFullColourIndex) {
   display.PutImage(313, 195, block, PutAction::Xor);  // flush with the corner
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 7; ++x) {
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)), 100 + 10 * y + x);
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(313 + x), static_cast<std::int16_t>(195 + y)),
-                100 + 10 * y + x);
+      EXPECT_EQ(At(display, x, y), 100 + 10 * y + x);
+      EXPECT_EQ(At(display, 313 + x, 195 + y), 100 + 10 * y + x);
     }
   }
 }
@@ -168,14 +169,17 @@ TEST_F(ImageTest, BlocksThatDoNotFitStopTheProgram) {
       {"put past the bottom", [&](Display& d) { d.PutImage(0, 472, sprite, PutAction::Copy); }},
       {"put left of the screen", [&](Display& d) { d.PutImage(-1, 0, sprite, PutAction::Copy); }},
       {"put above the screen", [&](Display& d) { d.PutImage(0, -1, sprite, PutAction::Copy); }},
-      {"block shorter than its size", [&](Display& d) {
+      {"block shorter than its size",
+       [&](Display& d) {
          d.PutImage(0, 0, std::span<const std::int16_t>(sprite).first(37), PutAction::Copy);
        }},
-      {"capture larger than its buffer", [&](Display& d) {
+      {"capture larger than its buffer",
+       [&](Display& d) {
          Words banner(4525);
          d.CaptureImage(90, 28, 550, 66, banner);
        }},
-      {"capture off the screen", [&](Display& d) {
+      {"capture off the screen",
+       [&](Display& d) {
          Words big(100);
          d.CaptureImage(635, 0, 640, 3, big);
        }},
@@ -183,14 +187,14 @@ TEST_F(ImageTest, BlocksThatDoNotFitStopTheProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     display.ClearScreen();
-    const ProgramResult result = Run([&] { c.call(display); });
+    const ProgramResult result = RunQuietly([&] { c.call(display); });
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.message, "Illegal function call");
     EXPECT_EQ(told, "Ormen: Illegal function call\n");
   }
 
   // Exactly at the edges it fits.
-  const ProgramResult fits = Run([&] {
+  const ProgramResult fits = RunQuietly([&] {
     display.PutImage(631, 471, sprite, PutAction::Copy);
     Words banner(4526);
     display.CaptureImage(90, 28, 550, 66, banner);

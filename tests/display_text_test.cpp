@@ -12,6 +12,11 @@
 namespace ormen {
 namespace {
 
+// The colour of pixel (x, y), with the coordinates as plain ints.
+int At(const Display& display, int x, int y) {
+  return display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+}
+
 // What a print put on the text screen, as the line the terminal got.
 std::string PrintedLine(const std::function<void(Display&)>& print) {
   HeadlessDisplay display;
@@ -24,7 +29,8 @@ TEST(PrintInteger, SignOrBlankThenDigitsThenBlank) {
     std::int16_t value;
     const char* shown;
   };
-  const Case cases[] = {{0, " 0 "}, {-3, "-3 "}, {1, " 1 "}, {32767, " 32767 "}, {-32768, "-32768 "}};
+  const Case cases[] = {
+      {0, " 0 "}, {-3, "-3 "}, {1, " 1 "}, {32767, " 32767 "}, {-32768, "-32768 "}};
   for (const Case& c : cases) {
     EXPECT_EQ(PrintedLine([&](Display& d) { d.PrintInteger(c.value); }), c.shown) << c.value;
   }
@@ -55,7 +61,9 @@ TEST(PrintUsing, FieldsOfTheGamesFormats) {
       {"###", {std::int16_t{1234}}, "%1234"},
       {"Score ##!", {std::int16_t{42}}, "Score 42!"},
       {name_score.c_str(), {Text("Brunhov"), std::int16_t{50}}, "Brunhov             50"},
-      {name_score.c_str(), {Text("ABCDEFGHIJKLMNOPQ"), std::int16_t{12345}}, "ABCDEFGHIJKLMNOP 12345"},
+      {name_score.c_str(),
+       {Text("ABCDEFGHIJKLMNOPQ"), std::int16_t{12345}},
+       "ABCDEFGHIJKLMNOP 12345"},
       {name_score.c_str(), {Text("ABCDEFGHIJKLMNOP"), std::int16_t{5}}, "ABCDEFGHIJKLMNOP     5"},
       {name_blank.c_str(), {Text(""), Text("")}, "                      "},
       {name_blank.c_str(), {Text("Ann"), Text("xyzzy!")}, "Ann              xyzzy"},
@@ -89,7 +97,7 @@ TEST(PrintUsing, StaysOnTheLineWithoutLineEnd) {
 
 class GridTest : public ::testing::Test {
  protected:
-  ProgramResult Run(const std::function<void()>& body) {
+  ProgramResult RunQuietly(const std::function<void()>& body) {
     ::testing::internal::CaptureStderr();
     ProgramResult result = RunToEnd(display, body);
     ::testing::internal::GetCapturedStderr();
@@ -111,8 +119,7 @@ TEST_F(GridTest, GlyphsAreDrawnInTheCurrentColourOnAnOpaqueCell) {
     for (int c = 0; c < 8; ++c) {
       const bool on = (rows[static_cast<std::size_t>(r)] & (0x80 >> c)) != 0;
       lit += on ? 1 : 0;
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(16 + c), static_cast<std::int16_t>(16 + r)), on ? 9 : 0)
-          << r << "," << c;
+      EXPECT_EQ(At(display, 16 + c, 16 + r), on ? 9 : 0) << r << "," << c;
     }
   }
   EXPECT_GT(lit, 10);
@@ -127,8 +134,7 @@ TEST_F(GridTest, GlyphsAreDrawnInTheCurrentColourOnAnOpaqueCell) {
   display.SetTextCursor(2, 3);
   display.PrintText(" ");
   for (int r = 0; r < 16; ++r)
-    for (int c = 0; c < 8; ++c)
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(16 + c), static_cast<std::int16_t>(16 + r)), 0);
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(At(display, 16 + c, 16 + r), 0);
 }
 
 TEST_F(GridTest, TitleModeCellsAreEightByEight) {
@@ -140,7 +146,7 @@ TEST_F(GridTest, TitleModeCellsAreEightByEight) {
   ASSERT_EQ(GlyphHeight(VideoMode::Mode320x200x256), 8);
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c)
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(312 + c), static_cast<std::int16_t>(192 + r)),
+      EXPECT_EQ(At(display, 312 + c, 192 + r),
                 (rows[static_cast<std::size_t>(r)] & (0x80 >> c)) != 0 ? 200 : 0);
   EXPECT_EQ(display.ScreenText(25, 40, 1), "#");
 }
@@ -172,7 +178,7 @@ TEST_F(GridTest, LineEndsMoveToTheNextRowAndStopAtTheLast) {
 TEST_F(GridTest, TextPastTheLastColumnIsCutOff) {
   display.SetVideoMode(VideoMode::Mode640x480x16);
   display.SetTextCursor(1, 78);
-  const ProgramResult result = Run([&] { display.PrintText("ABCDE", false); });
+  const ProgramResult result = RunQuietly([&] { display.PrintText("ABCDE", false); });
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(display.ScreenText(1, 76, 5), "  ABC");
   EXPECT_EQ(display.ScreenText(2, 1, 80), std::string(80, ' '));
@@ -195,18 +201,18 @@ TEST_F(GridTest, CursorPositionsOffTheGridStop) {
     bool legal;
   };
   const Case cases[] = {
-      {VideoMode::Mode640x480x16, 1, 1, true},     {VideoMode::Mode640x480x16, 30, 80, true},
-      {VideoMode::Mode640x480x16, 0, 1, false},    {VideoMode::Mode640x480x16, 31, 1, false},
-      {VideoMode::Mode640x480x16, 1, 0, false},    {VideoMode::Mode640x480x16, 1, 81, false},
-      {VideoMode::Mode640x480x16, -1, -1, false},  {VideoMode::Mode320x200x256, 25, 40, true},
-      {VideoMode::Mode320x200x256, 26, 1, false},  {VideoMode::Mode320x200x256, 1, 41, false},
-      {VideoMode::TextScreen, 25, 80, true},       {VideoMode::TextScreen, 26, 1, false},
+      {VideoMode::Mode640x480x16, 1, 1, true},    {VideoMode::Mode640x480x16, 30, 80, true},
+      {VideoMode::Mode640x480x16, 0, 1, false},   {VideoMode::Mode640x480x16, 31, 1, false},
+      {VideoMode::Mode640x480x16, 1, 0, false},   {VideoMode::Mode640x480x16, 1, 81, false},
+      {VideoMode::Mode640x480x16, -1, -1, false}, {VideoMode::Mode320x200x256, 25, 40, true},
+      {VideoMode::Mode320x200x256, 26, 1, false}, {VideoMode::Mode320x200x256, 1, 41, false},
+      {VideoMode::TextScreen, 25, 80, true},      {VideoMode::TextScreen, 26, 1, false},
       {VideoMode::TextScreen, 1, 81, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "row " << c.row << " column " << c.column);
     display.SetVideoMode(c.mode);
-    const ProgramResult result = Run([&] { display.SetTextCursor(c.row, c.column); });
+    const ProgramResult result = RunQuietly([&] { display.SetTextCursor(c.row, c.column); });
     EXPECT_EQ(result.exit_status, c.legal ? 0 : 1);
     EXPECT_EQ(result.message, c.legal ? "" : "Illegal function call");
     if (c.legal) {
@@ -217,7 +223,7 @@ TEST_F(GridTest, CursorPositionsOffTheGridStop) {
 }
 
 TEST_F(GridTest, ScreenTextReadsPrintedTextBackInBothModes) {
-  const std::string text = "Tryck på valfri tangent ÅÄÖ åäö 0123456789 <>!?-";
+  const std::string text = "Tryck på valfri ÅÄÖ åäö 0123456789 <>!?";  // fits 40 columns
   for (VideoMode mode : {VideoMode::Mode640x480x16, VideoMode::Mode320x200x256}) {
     display.SetVideoMode(mode);
     display.SetColour(mode == VideoMode::Mode640x480x16 ? 5 : 130);
@@ -244,10 +250,9 @@ TEST_F(GridTest, ScreenTextGivesBlanksForEmptyCellsAndAQuestionMarkForOthers) {
   display.SetVideoMode(VideoMode::Mode640x480x16);
   display.SetTextCursor(5, 10);
   display.PrintText("ok");
-  display.FillBox(96, 64, 103, 79, 3);  // a whole cell filled: column 13
+  display.FillBox(96, 64, 103, 79, 3);  // a whole cell filled: column 13, the full block
   display.SetPixel(112, 70, 2);         // one stray pixel: column 15
-  EXPECT_EQ(display.ScreenText(5, 9, 7), " ok ?? ");
-  EXPECT_EQ(display.ScreenText(5, 13, 1), "?");
+  EXPECT_EQ(display.ScreenText(5, 9, 8), " ok █ ? ");
 }
 
 TEST(TextScreen, PrintsGoToTheGridAndFinishedLinesToTheTerminal) {

@@ -182,7 +182,7 @@ TEST(DeleteFile, RemovesTheFileOrStops) {
 
 TEST(DeleteFile, RemovesEveryMatchOfAPattern) {
   FilesRun run;
-  for (const char* name : {"hi1.dat", "hi2.dat", "hi10.dat", "namn.dat", "hi3.txt"}) {
+  for (const char* name : {"hi1.dat", "hi2.dat", "hi10.dat", "namn.dat", "hi3.txt", ".h.txt"}) {
     run.dir.Write(name, "x");
   }
   const ProgramResult result = run.Run([&] {
@@ -191,7 +191,19 @@ TEST(DeleteFile, RemovesEveryMatchOfAPattern) {
     run.files.DeleteFile("*.img");
   });
   EXPECT_EQ(result.message, "File not found");
-  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"hi10.dat", "namn.dat"}));
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{".h.txt", "hi10.dat", "namn.dat"}));
+}
+
+TEST(Names, CodePageLettersAreUtf8OnDisk) {
+  FilesRun run;
+  const ProgramResult result = run.Run([&] {
+    run.files.OpenFile("h\x94g.dat", 1, FileMode::ModeOutput);
+    run.files.CloseFile(1);
+    run.files.OpenFile("h\x94g.dat", 1, FileMode::ModeInput);
+    run.files.CloseFile(1);
+  });
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"h\u00F6g.dat"}));
 }
 
 TEST(FileSize, TellsTheSizeAndCreatesNothing) {

@@ -56,6 +56,7 @@ struct Case {
   const char* message;  // empty: the check passes
   bool palette_left;
   bool banner_left;
+  friend void PrintTo(const Case& c, std::ostream* out) { *out << c.title; }
 };
 
 const Case kCases[] = {

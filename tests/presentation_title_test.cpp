@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -25,15 +24,6 @@ using testing::PlayDir;
 using Registers = std::array<Rgb, 256>;
 
 constexpr int kShowFramesPerSecond = 70;
-
-// A display whose clock, like the time of day, restarts at 0 at midnight.
-class MidnightDisplay : public HeadlessDisplay {
- public:
-  using HeadlessDisplay::HeadlessDisplay;
-
- protected:
-  double ClockSeconds() override { return std::fmod(HeadlessDisplay::ClockSeconds(), 86400.0); }
-};
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -268,6 +258,7 @@ TEST(TitleSequenceTest, AWaitingKeyEndsTheShowAfterOneFrameAndIsConsumed) {
 struct MidnightCase {
   const char* title;
   double start_time;
+  friend void PrintTo(const MidnightCase& c, std::ostream* out) { *out << c.title; }
 };
 
 class TitleShowLengthTest : public ::testing::TestWithParam<MidnightCase> {};
@@ -276,7 +267,7 @@ class TitleShowLengthTest : public ::testing::TestWithParam<MidnightCase> {};
 // then the stream runs dark and the show ends by itself: no key fade.
 TEST_P(TitleShowLengthTest, RunsMoreThanThreeSecondsWithoutAKey) {
   PlayDir dir;
-  MidnightDisplay display(Guarded(GetParam().start_time));
+  HeadlessDisplay display(Guarded(GetParam().start_time));  // its clock restarts at midnight
   const TitleRun run = PlayTitle(display);
   ASSERT_TRUE(run.returned) << "the show did not end by itself";
   const int show_frames = run.FramesIn(VideoMode::Mode320x200x256);

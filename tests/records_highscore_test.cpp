@@ -95,9 +95,9 @@ TEST_F(HighscoreTest, NegativeScoreComesBackAsDefaultEntry) {
   EXPECT_EQ(game.highscores[4].name, TableName("N4"));
 }
 
-// Every score from 0 to 32767 goes through a save and a load, in every record
-// number, with names of every byte value; the scores near the top wrap past
-// 32767 in the file.
+// Every score from 0 to 32767 goes through a save and a load, in record
+// numbers that change from round to round, with names of every byte value;
+// the scores near the top wrap past 32767 in the file.
 TEST_F(HighscoreTest, EveryScoreAndNameSurvivesSaveAndLoad) {
   int wrapped_records = 0;
   int round = 0;
@@ -106,8 +106,9 @@ TEST_F(HighscoreTest, EveryScoreAndNameSurvivesSaveAndLoad) {
       HighscoreRecord& record = game.highscores[static_cast<std::size_t>(slot)];
       record.score = static_cast<std::int16_t>(std::min(base + (slot - 1 + round) % 10, 32767));
       record.name.assign(kNameLength, ' ');
-      for (int p = 0; p < 13; ++p) record.name[static_cast<std::size_t>(p)] =
-          static_cast<char>((round * 13 + slot * 31 + p) & 0xFF);
+      for (int p = 0; p < 13; ++p)
+        record.name[static_cast<std::size_t>(p)] =
+            static_cast<char>((round * 13 + slot * 31 + p) & 0xFF);
     }
     const HighscoreTable saved = game.highscores;
     SaveHighscores(game);
@@ -121,8 +122,10 @@ TEST_F(HighscoreTest, EveryScoreAndNameSurvivesSaveAndLoad) {
     for (std::size_t slot = 1; slot <= 10; ++slot) game.highscores[slot] = {"", -5};
     LoadHighscores(game);
     for (std::size_t slot = 1; slot <= 10; ++slot) {
-      ASSERT_EQ(game.highscores[slot].score, saved[slot].score) << "base " << base << " slot " << slot;
-      ASSERT_EQ(game.highscores[slot].name, saved[slot].name) << "base " << base << " slot " << slot;
+      ASSERT_EQ(game.highscores[slot].score, saved[slot].score)
+          << "base " << base << " slot " << slot;
+      ASSERT_EQ(game.highscores[slot].name, saved[slot].name)
+          << "base " << base << " slot " << slot;
     }
   }
   EXPECT_GT(wrapped_records, 0) << "no stored score wrapped past 32767";
@@ -171,8 +174,11 @@ TEST_F(HighscoreTest, EachDifficultyShowsItsTitleOverThePrevious) {
   const struct {
     Difficulty difficulty;
     const char* title;
-  } cases[] = {{2, "Highscore - Mellan"}, {1, " Highscore - Lätt "}, {5, "Highscore - Extrem"},
-               {3, " Highscore - Svår "}, {2, "Highscore - Mellan"}};
+  } cases[] = {{2, "Highscore - Mellan"},
+               {1, " Highscore - Lätt "},
+               {5, "Highscore - Extrem"},
+               {3, " Highscore - Svår "},
+               {2, "Highscore - Mellan"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     game.difficulty = c.difficulty;
@@ -246,8 +252,8 @@ std::vector<RowCall>& RowCalls() {
 }
 void NoteRow(Game& game, std::int16_t slot) {
   const auto next = static_cast<std::size_t>(slot == 10 ? 11 : slot + 1);
-  RowCalls().push_back({slot, game.highscores[static_cast<std::size_t>(slot)].score,
-                        game.highscores[next].score});
+  RowCalls().push_back(
+      {slot, game.highscores[static_cast<std::size_t>(slot)].score, game.highscores[next].score});
 }
 
 TEST_F(HighscoreTest, RowsAreHandedOverAsTheirSlotsAreDone) {

@@ -205,10 +205,12 @@ std::vector<std::uint8_t> GlyphTable(const Font& font, const Font& other, const 
     } else if (rows = FindGlyph(font, code); rows.empty()) {
       if (const auto alike = FindGlyph(other, code); !alike.empty()) {
         rows = Rescaled(alike, font.height);
-        borrowed += " " + std::to_string(value);
+        borrowed += ' ';
+        borrowed += std::to_string(value);
       } else {
         rows.assign(static_cast<std::size_t>(font.height), 0xFF);
-        missing += " " + std::to_string(value);
+        missing += ' ';
+        missing += std::to_string(value);
       }
     }
     table.insert(table.end(), rows.begin(), rows.end());

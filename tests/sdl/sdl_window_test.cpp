@@ -8,9 +8,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +70,14 @@ void PushQuit() {
   SDL_PushEvent(&event);
 }
 
+// The keys waiting after one frame.
+std::vector<std::string> KeysAfterAFrame(SdlDisplay& display) {
+  display.WaitVerticalRetrace();
+  std::vector<std::string> keys;
+  while (display.KeyWaiting()) keys.push_back(display.PollKey());
+  return keys;
+}
+
 // The frames right after the window opens draw it for the first time and
 // may run late (the clock then catches up); measurements start after them.
 void WarmUp(SdlDisplay& display) {
@@ -79,14 +90,6 @@ constexpr double kIdleCpuShare = 0.06;  // every memory access checked
 #else
 constexpr double kIdleCpuShare = 0.02;
 #endif
-
-// The keys waiting after one frame.
-std::vector<std::string> KeysAfterAFrame(SdlDisplay& display) {
-  display.WaitVerticalRetrace();
-  std::vector<std::string> keys;
-  while (display.KeyWaiting()) keys.push_back(display.PollKey());
-  return keys;
-}
 
 // The colour the window shows at a window pixel (software renderer only:
 // the window surface keeps what was presented).
@@ -146,6 +149,7 @@ TEST(SdlWindow, ShowsTheFrameThroughTheColourRegistersIn43) {
   EXPECT_EQ(WindowRgb(window, 1278, 958), 0xFFFFFFu) << "pixel (639, 479) at 2x";
 
   // A register change alone shows on the next frame.
+  WarmUp(display);
   display.WriteColourRegister(4, 0, 63, 0);
   display.WaitVerticalRetrace();
   EXPECT_EQ(WindowRgb(window, 640, 480), 0x00FF00u);
@@ -191,6 +195,8 @@ struct PaceCase {
   VideoMode mode;
   int frames;  // one second's worth
 };
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SdlFramePace : public ::testing::TestWithParam<PaceCase> {};
 
@@ -235,18 +241,20 @@ TEST(SdlIdle, AScreenRedrawnUnchangedCostsLittleCpu) {
   display.SetColour(5);
   display.SetTextCursor(14, 24);
   display.PrintText("Spela");
-  WarmUp(display);
   // What a menu does each frame: poll, wait, print the cursor again.
-  const double cpu_start = ProcessCpuSeconds();
-  const auto start = Clock::now();
-  for (int i = 0; i < 60; ++i) {
+  auto menu_frame = [&] {
     EXPECT_TRUE(display.PollKey().empty());
     display.WaitVerticalRetrace();
     display.SetTextCursor(14, 21);
     display.PrintText("<", false);
     display.SetTextCursor(14, 31);
     display.PrintText(">");
-  }
+  };
+  menu_frame();
+  WarmUp(display);
+  const double cpu_start = ProcessCpuSeconds();
+  const auto start = Clock::now();
+  for (int i = 0; i < 60; ++i) menu_frame();
   const double cpu = ProcessCpuSeconds() - cpu_start;
   const double elapsed = SecondsSince(start);
   std::printf("idle: %.4f s of CPU in %.3f s (%.2f%% of one core)\n", cpu, elapsed,
@@ -357,12 +365,21 @@ struct EndCase {
   bool window;
   std::function<void(SdlDisplay&)> trigger;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SdlOrderlyEnd : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(SdlOrderlyEnd, RunsTheEndActionAndEndsWithStatusZero) {
+// Runs in a process of its own, where SDL has not been started yet, so that
+// the display's constructor is what makes the signals end the program. Tells
+// what happened on standard error and exits with the run's status.
+[[noreturn]] void EndTheProgramBy(const EndCase& end_case) {
+  // A shell starts background jobs with SIGINT ignored, and SDL leaves an
+  // ignored signal alone; here the signals come as a terminal sends them.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   SdlDisplay display;
-  if (GetParam().window) display.SetVideoMode(VideoMode::Mode640x480x16);
+  if (end_case.window) display.SetVideoMode(VideoMode::Mode640x480x16);
   int actions = 0;
   long trigger_frame = -1;
   const ProgramResult result = RunToEnd(display, [&] {
@@ -372,15 +389,21 @@ TEST_P(SdlOrderlyEnd, RunsTheEndActionAndEndsWithStatusZero) {
     });
     display.WaitVerticalRetrace();
     trigger_frame = display.Frame();
-    GetParam().trigger(display);
+    end_case.trigger(display);
     for (int i = 0; i < 30; ++i) display.WaitVerticalRetrace();
-    ADD_FAILURE() << "the program went on";
+    std::fprintf(stderr, "the program went on\n");
+    std::exit(3);
   });
-  EXPECT_EQ(actions, 1);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_TRUE(result.message.empty());
-  EXPECT_FALSE(result.stopped);
-  EXPECT_LE(result.frames - trigger_frame, 3);
+  std::fprintf(stderr, "ended: %d action, status %d, message \"%s\", stopped %d, %ld frames on\n",
+               actions, result.exit_status, result.message.c_str(), result.stopped ? 1 : 0,
+               result.frames - trigger_frame);
+  std::exit(result.exit_status);
+}
+
+TEST_P(SdlOrderlyEnd, RunsTheEndActionAndEndsWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EndTheProgramBy(GetParam()), ::testing::ExitedWithCode(0),
+              "ended: 1 action, status 0, message \"\", stopped 0, [12] frames on");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -397,6 +420,8 @@ struct FatalCase {
   const char* name;
   std::function<void(SdlDisplay&)> answer;
 };
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SdlFatalStop : public ::testing::TestWithParam<FatalCase> {};
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "core/keys.h"
@@ -32,7 +33,6 @@ bool IsFoodColour(int colour) { return colour >= 1 && colour <= 9 && colour != 5
 // Direction 1 left, 2 up, 3 right, 4 down.
 constexpr std::array<int, 5> kStepColumn = {0, -1, 0, 1, 0};
 constexpr std::array<int, 5> kStepRow = {0, 0, -1, 0, 1};
-int Reverse(int direction) { return (direction + 1) % 4 + 1; }
 int TurnLeft(int direction) { return direction == 1 ? 4 : direction - 1; }
 int TurnRight(int direction) { return direction == 4 ? 1 : direction + 1; }
 Text ArrowKey(int direction) {
@@ -100,7 +100,7 @@ struct PlayerBot::State {
   std::array<std::int16_t, kCells> centres{};
   std::array<std::int16_t, kCells> previous{};
   std::vector<Offset> food_probes = FoodProbeOffsets();
-  std::deque<BotCell> heads;       // the heads found, oldest first
+  std::deque<BotCell> heads;        // the heads found, oldest first
   bool after_stage_banner = false;  // the walls are being built or waited on
 
   void OnFrame(HeadlessDisplay& display);
@@ -144,12 +144,21 @@ int PlayerBot::State::ShadedInLine(const HeadlessDisplay& display, BotCell cell,
     int px = x + j;
     int py = y + j;
     switch (direction) {
-      case 1: px = x - line; break;
-      case 2: py = y - line; break;
-      case 3: px = x + line; break;
-      default: py = y + line; break;
+      case 1:
+        px = x - line;
+        break;
+      case 2:
+        py = y - line;
+        break;
+      case 3:
+        px = x + line;
+        break;
+      default:
+        py = y + line;
+        break;
     }
-    shaded += IsShade(display.GetPixel(static_cast<std::int16_t>(px), static_cast<std::int16_t>(py)));
+    shaded +=
+        IsShade(display.GetPixel(static_cast<std::int16_t>(px), static_cast<std::int16_t>(py)));
   }
   return shaded;
 }
@@ -229,8 +238,8 @@ BotCell PlayerBot::State::FindHiddenFood(BotCell head, int snake_cells) const {
     for (int column = 1; column <= 33; ++column) {
       const BotCell cell{column, row};
       if (!IsShade(Centre(column, row)) || cell == head) continue;
-      const bool in_snake = std::find(heads.end() - static_cast<long>(recent), heads.end(),
-                                      cell) != heads.end();
+      const bool in_snake =
+          std::find(heads.end() - static_cast<long>(recent), heads.end(), cell) != heads.end();
       if (in_snake) continue;
       if (found.column != 0) return {};  // more than one: not sure
       found = cell;

@@ -83,7 +83,8 @@ inline std::set<int> CellColours(const Display& display, int row, int column) {
   std::set<int> colours;
   for (int y = 16 * (row - 1); y < 16 * row; ++y) {
     for (int x = 8 * (column - 1); x < 8 * column; ++x) {
-      const int colour = display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+      const int colour =
+          display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
       if (colour > 0) colours.insert(colour);
     }
   }

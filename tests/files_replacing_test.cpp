@@ -1,0 +1,263 @@
+// Files opened replacing: the new contents take the old file's place only
+// when the file is closed, a save cut short leaves the old file as it was and
+// nothing else behind, and a record file keeps its bytes past the records
+// written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/files_run.h"
+
+namespace ormen {
+namespace {
+
+using testing::DirectoryNames;
+using testing::FilesRun;
+
+constexpr std::int16_t kHighscoreRecord = 18;
+using Record = std::array<std::uint8_t, kHighscoreRecord>;
+
+Record Pattern(int n) {
+  Record record{};
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(n * 20 + i);
+  return record;
+}
+
+std::string Bytes(const Record& record) { return std::string(record.begin(), record.end()); }
+
+std::string TenRecords(int first) {
+  std::string bytes;
+  for (int r = first; r < first + 10; ++r) bytes += Bytes(Pattern(r));
+  return bytes;
+}
+
+// 200 bytes: ten records and 20 bytes more.
+std::string OldHighscores() { return TenRecords(11) + std::string(20, '\x5A'); }
+
+using Names = std::vector<std::string>;
+
+TEST(Replacing, RecordsAppearOnlyAtCloseAndKeepTheExtraBytes) {
+  FilesRun run;
+  run.dir.Write("hi2.dat", OldHighscores());
+  std::string before_close;
+  std::int32_t length = -1;
+  Record first{};
+  const ProgramResult result = run.Run([&] {
+    Files& files = run.files;
+    files.OpenFileReplacing("hi2.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
+    length = files.FileLength(1);
+    files.ReadNextRecord(1, first);  // the copy holds the old records
+    for (int r = 2; r <= 10; ++r) files.WriteNextRecord(1, Pattern(r));
+    before_close = run.dir.Read("hi2.dat");
+    files.CloseFile(1);
+  });
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(length, 200);
+  EXPECT_EQ(first, Pattern(11));
+  EXPECT_EQ(before_close, OldHighscores());
+  std::string expected = OldHighscores();
+  expected.replace(18, 162, TenRecords(1).substr(18));
+  EXPECT_EQ(run.dir.Read("hi2.dat"), expected);
+  EXPECT_EQ(DirectoryNames(), Names{"hi2.dat"});
+}
+
+TEST(Replacing, AMissingRecordFileAppearsAtClose) {
+  FilesRun run;
+  bool there_before_close = true;
+  std::int32_t length = -1;
+  const ProgramResult result = run.Run([&] {
+    run.files.OpenFileReplacing("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
+    length = run.files.FileLength(1);
+    for (int r = 1; r <= 10; ++r) run.files.WriteNextRecord(1, Pattern(r));
+    there_before_close = run.dir.Exists("hi1.dat");
+    run.files.CloseFile(1);
+  });
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(length, 0);
+  EXPECT_FALSE(there_before_close);
+  EXPECT_EQ(run.dir.Read("hi1.dat"), TenRecords(1));
+  EXPECT_EQ(DirectoryNames(), Names{"hi1.dat"});
+}
+
+TEST(Replacing, OutputStartsEmptyAndReplacesAtClose) {
+  FilesRun run;
+  const std::string old = "\"Anna\"\r\n\"Berg\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n3\r\n";
+  run.dir.Write("namn.dat", old);
+  std::string before_close;
+  std::int32_t length = -1;
+  const ProgramResult result = run.Run([&] {
+    run.files.OpenFileReplacing("namn.dat", 1, FileMode::ModeOutput);
+    length = run.files.FileLength(1);
+    run.files.WriteTextLine(1, "Kalle");
+    run.files.WriteIntegerLine(1, 2);
+    before_close = run.dir.Read("namn.dat");
+    run.files.CloseFile(1);
+  });
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(before_close, old);
+  EXPECT_EQ(run.dir.Read("namn.dat"), "\"Kalle\"\r\n2\r\n");
+  EXPECT_EQ(DirectoryNames(), Names{"namn.dat"});
+}
+
+TEST(Replacing, AppendAddsToACopy) {
+  FilesRun run;
+  run.dir.Write("log", "\"a\"\r\n");
+  std::string before_close;
+  const ProgramResult result = run.Run([&] {
+    run.files.OpenFileReplacing("log", 1, FileMode::ModeAppend);
+    run.files.WriteTextLine(1, "b");
+    before_close = run.dir.Read("log");
+    run.files.CloseFile(1);
+  });
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(before_close, "\"a\"\r\n");
+  EXPECT_EQ(run.dir.Read("log"), "\"a\"\r\n\"b\"\r\n");
+}
+
+// How a save ends before its file is closed.
+enum class Cut { WriteLimit, OtherFatalStop, ServicesGone };
+
+TEST(Replacing, ASaveCutShortLeavesTheOldFileAndNothingElse) {
+  for (const FileMode mode : {FileMode::ModeRecords, FileMode::ModeOutput}) {
+    for (const Cut cut : {Cut::WriteLimit, Cut::OtherFatalStop, Cut::ServicesGone}) {
+      SCOPED_TRACE(static_cast<int>(mode) * 10 + static_cast<int>(cut));
+      testing::PlayDir dir(false);
+      HeadlessDisplay display;
+      dir.Write("hi2.dat", OldHighscores());
+      dir.Write("text", "");
+      ProgramResult result;
+      {
+        Files files(display);
+        result = RunToEnd(display, [&] {
+          if (cut == Cut::WriteLimit) files.SetWriteLimitForTesting(100);
+          files.OpenFileReplacing("hi2.dat", 1, mode, kHighscoreRecord);
+          for (int r = 1; r <= 10; ++r) {
+            if (mode == FileMode::ModeRecords) {
+              files.WriteNextRecord(1, Pattern(r));
+            } else {
+              files.WriteTextLine(1, Bytes(Pattern(r)));
+            }
+          }
+          if (cut == Cut::OtherFatalStop) {
+            files.OpenFile("text", 2, FileMode::ModeInput);
+            files.ReadLine(2);
+          }
+        });
+        if (cut != Cut::ServicesGone) {
+          EXPECT_EQ(DirectoryNames(), (Names{"hi2.dat", "text"}));
+        }
+      }
+      EXPECT_EQ(result.message, cut == Cut::WriteLimit       ? "Disk full"
+                                : cut == Cut::OtherFatalStop ? "Input past end of file"
+                                                             : "");
+      EXPECT_EQ(dir.Read("hi2.dat"), OldHighscores());
+      EXPECT_EQ(DirectoryNames(), (Names{"hi2.dat", "text"}));
+    }
+  }
+}
+
+TEST(Replacing, CloseAllPutsTheNewFilesInPlace) {
+  FilesRun run;
+  run.dir.Write("a", "old a");
+  const ProgramResult result = run.Run([&] {
+    run.files.OpenFileReplacing("a", 1, FileMode::ModeOutput);
+    run.files.OpenFileReplacing("b", 2, FileMode::ModeOutput);
+    run.files.WriteTextLine(1, "new a");
+    run.files.WriteTextLine(2, "new b");
+    run.files.CloseAll();
+  });
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(run.dir.Read("a"), "\"new a\"\r\n");
+  EXPECT_EQ(run.dir.Read("b"), "\"new b\"\r\n");
+  EXPECT_EQ(DirectoryNames(), (Names{"a", "b"}));
+}
+
+TEST(Replacing, TwoReplacingOpensOfOneFileKeepApart) {
+  FilesRun run;
+  const ProgramResult result = run.Run([&] {
+    run.files.OpenFileReplacing("a", 1, FileMode::ModeOutput);
+    run.files.OpenFileReplacing("a", 2, FileMode::ModeOutput);
+    run.files.WriteTextLine(1, "one");
+    run.files.WriteTextLine(2, "two");
+    run.files.CloseFile(2);
+    run.files.CloseFile(1);
+  });
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(run.dir.Read("a"), "\"one\"\r\n");  // the last one closed
+  EXPECT_EQ(DirectoryNames(), Names{"a"});
+}
+
+TEST(Replacing, WorksInASubdirectoryAndKeepsThePermissions) {
+  FilesRun run;
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  run.dir.Write("sub/hi1.dat", OldHighscores());
+  ASSERT_EQ(chmod("sub/hi1.dat", 0640), 0);
+  const ProgramResult result = run.Run([&] {
+    run.files.OpenFileReplacing("sub/hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
+    run.files.WriteNextRecord(1, Pattern(1));
+    run.files.CloseFile(1);
+  });
+  EXPECT_EQ(result.message, "");
+  std::string expected = OldHighscores();
+  expected.replace(0, 18, Bytes(Pattern(1)));
+  EXPECT_EQ(run.dir.Read("sub/hi1.dat"), expected);
+  EXPECT_EQ(DirectoryNames("sub"), Names{"hi1.dat"});
+  struct stat status {};
+  ASSERT_EQ(stat("sub/hi1.dat", &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST(Replacing, StopsLikeThePlainOpen) {
+  const struct {
+    const char* what;
+    std::function<void(Files&)> body;
+    const char* message;
+    Names names_after;
+  } cases[] = {
+      {"a directory", [](Files& f) { f.OpenFileReplacing("folder", 1, FileMode::ModeRecords); },
+       "Path/File access error", {"folder"}},
+      {"a missing directory",
+       [](Files& f) { f.OpenFileReplacing("nodir/hi1.dat", 1, FileMode::ModeOutput); },
+       "Path not found", {"folder"}},
+      {"a number in use", [](Files& f) {
+         f.OpenFile("x", 1, FileMode::ModeOutput);
+         f.OpenFileReplacing("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
+       }, "File already open", {"folder", "x"}},
+      {"number 0",
+       [](Files& f) { f.OpenFileReplacing("hi1.dat", 0, FileMode::ModeRecords); },
+       "Bad file name or number", {"folder"}},
+      {"input of a missing file",
+       [](Files& f) { f.OpenFileReplacing("hi1.dat", 1, FileMode::ModeInput); },
+       "File not found", {"folder"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FilesRun run;
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    const ProgramResult result = run.Run([&] { c.body(run.files); });
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(DirectoryNames(), c.names_after);
+  }
+}
+
+TEST(Replacing, AReadOnlyFileIsRefusedAsInPlace) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  FilesRun run;
+  run.dir.Write("hi1.dat", OldHighscores());
+  ASSERT_EQ(chmod("hi1.dat", 0444), 0);
+  const ProgramResult result = run.Run([&] {
+    run.files.OpenFileReplacing("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
+  });
+  EXPECT_EQ(result.message, "Path/File access error");
+  EXPECT_EQ(run.dir.Read("hi1.dat"), OldHighscores());
+  EXPECT_EQ(DirectoryNames(), Names{"hi1.dat"});
+}
+
+}  // namespace
+}  // namespace ormen

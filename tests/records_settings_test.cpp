@@ -1,0 +1,101 @@
+// The settings file "namn.dat": its bytes, the names with their blanks, the
+// Difficulty with the range test of start-up, a missing and a short file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "records/name_entry.h"
+#include "records/settings.h"
+#include "tests/support/records_fixture.h"
+
+namespace ormen {
+namespace {
+
+using testing::RecordsTest;
+
+using SettingsTest = RecordsTest;
+
+TEST_F(SettingsTest, SaveWritesSixQuotedLinesWithCrLf) {
+  game.difficulty = 3;
+  RememberName(game, "Kalle");
+  RememberName(game, "Lisa");
+  SaveSettings(game);
+  EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"Kalle\"\r\n\"Lisa\"\r\n3\r\n");
+}
+
+TEST_F(SettingsTest, SaveReplacesALongerFileWhole) {
+  dir.Write("namn.dat", std::string(300, 'x'));
+  game.difficulty = 5;
+  SaveSettings(game);
+  EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n5\r\n");
+}
+
+TEST_F(SettingsTest, NamesWithBlanksAndSwedishLettersSurviveSaveAndLoad) {
+  const char* names[] = {" a ", "  Anna Berg", "Åsa  ", "", "ö"};
+  for (std::size_t i = 0; i < 5; ++i) game.recent_names[i + 1] = Cp437(names[i]);
+  game.difficulty = 1;
+  SaveSettings(game);
+
+  Game loaded(display);
+  LoadSettings(loaded);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(loaded.recent_names[i + 1], Cp437(names[i])) << i;
+  EXPECT_EQ(loaded.difficulty, 1);
+}
+
+TEST_F(SettingsTest, DifficultyOutsideOneToFiveBecomesTwo) {
+  const struct {
+    const char* field;
+    Difficulty loaded;
+    Difficulty after_range_test;
+  } cases[] = {{"0", 0, 2}, {"6", 6, 2}, {"-3", -3, 2}, {"4", 4, 4},
+               {"1", 1, 1}, {"5", 5, 5}, {"3", 3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    dir.Write("namn.dat",
+              "\"A\"\r\n\"B\"\r\n\"C\"\r\n\"D\"\r\n\"E\"\r\n" + std::string(c.field) + "\r\n");
+    Game loaded(display);
+    LoadSettings(loaded);
+    EXPECT_EQ(loaded.recent_names[1], "A");
+    EXPECT_EQ(loaded.recent_names[5], "E");
+    EXPECT_EQ(loaded.difficulty, c.loaded);
+    EnsureValidDifficulty(loaded);
+    EXPECT_EQ(loaded.difficulty, c.after_range_test);
+  }
+}
+
+TEST_F(SettingsTest, MissingFileIsCreatedEmptyAndGivesNoNamesAndDifficultyTwo) {
+  Game fresh(display);
+  LoadSettings(fresh);
+  ASSERT_TRUE(dir.Exists("namn.dat"));
+  EXPECT_EQ(dir.Read("namn.dat"), "");
+  for (std::size_t i = 0; i <= 5; ++i) EXPECT_EQ(fresh.recent_names[i], "") << i;
+  EXPECT_EQ(fresh.difficulty, 0);
+  EnsureValidDifficulty(fresh);
+  EXPECT_EQ(fresh.difficulty, 2);
+}
+
+TEST_F(SettingsTest, LoadingLeavesTheFileAsItWas) {
+  const std::string bytes = "\"Kalle\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n3\r\n";
+  dir.Write("namn.dat", bytes);
+  LoadSettings(game);
+  EXPECT_EQ(dir.Read("namn.dat"), bytes);
+  EXPECT_EQ(game.recent_names[1], "Kalle");
+  EXPECT_EQ(game.recent_names[5], "Lisa");
+  EXPECT_EQ(game.difficulty, 3);
+}
+
+TEST_F(SettingsTest, ShortFileStopsWithInputPastEndOfFile) {
+  const std::string shorts[] = {"\"A\"\r\n\"B\"\r\n",
+                                "\"A\"\r\n\"B\"\r\n\"C\"\r\n\"D\"\r\n\"E\"\r\n", "  "};
+  for (const std::string& bytes : shorts) {
+    SCOPED_TRACE(bytes);
+    dir.Write("namn.dat", bytes);
+    const ProgramResult result = Run([&] { LoadSettings(game); });
+    EXPECT_EQ(result.message, "Input past end of file");
+    EXPECT_NE(result.exit_status, 0);
+    EXPECT_EQ(dir.Read("namn.dat"), bytes);
+  }
+}
+
+}  // namespace
+}  // namespace ormen
