@@ -1,5 +1,7 @@
 #include "core/play_loop.h"
 
+#include <algorithm>
+
 #include "core/cell_painter.h"
 #include "core/keys.h"
 #include "core/playfield.h"
@@ -73,7 +75,10 @@ void ResetScoreBar(Game& game) {
 
 void ExtendScoreBar(Game& game) {
   const PlayState& play = game.play;
-  const auto total = static_cast<std::int16_t>(play.pending_points + play.score);
+  // The running score stops at kMaxScore like the score itself, so that it
+  // cannot wrap below the records it beats.
+  const auto total =
+      static_cast<std::int16_t>(std::min<int>(play.pending_points + play.score, kMaxScore));
   for (int i = 10; i >= 1; --i) {
     if (total <= game.highscores[i].score) return;
     game.display.FillBox(601, 334, 604, static_cast<std::int16_t>(129 + 16 * i), 5);

@@ -22,7 +22,7 @@ ProgramResult RunProgram(Display& display) {
     CheckAssets(game);
     display.SeedRandom(display.TimeOfDay());
     LoadSettings(game);
-    if (game.difficulty < 1 || game.difficulty > 5) game.difficulty = 2;
+    EnsureValidDifficulty(game);
     // From here on an orderly end (window closed, SIGTERM) keeps the settings;
     // before they are loaded, saving would overwrite them with blanks.
     display.SetOrderlyEndAction([&game] { SaveSettings(game); });

@@ -31,9 +31,14 @@ TEST(HeadShadeTest, ListedPixels) {
       {169, 187, 14},  // 13.855
       {201, 367, 10},  // 10.4999963: single precision would round it up
   };
+  // The head drawn into the cells of these pixels: (14, 12) and (17, 32).
+  CoreGame core(5);
+  CellPainter(core.game, CentreX(14), CentreY(12), kHeadColourBase, kRight);
+  CellPainter(core.game, CentreX(17), CentreY(32), kHeadColourBase, kUp);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
     EXPECT_EQ(HeadShade(kHeadColourBase, c.x, c.y), c.colour);
+    EXPECT_EQ(core.display.GetPixel(c.x, c.y), c.colour);
   }
 }
 

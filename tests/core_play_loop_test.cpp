@@ -379,6 +379,11 @@ TEST(ScoreBarTest, RisesPastEveryRecordTheRunningScoreBeats) {
       {"an empty table is beaten at once", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 5, 145},
       {"pending points count", {100, 90, 80, 70, 60, 50, 40, 30, 20, 10}, 40, 15, 225},
       {"the best record beaten", {100, 90, 80, 70, 60, 50, 40, 30, 20, 10}, 101, 0, 145},
+      {"the running score stops at 32767",
+       {32766, 32766, 32766, 32766, 32766, 32766, 32766, 32766, 32766, 32766},
+       32765,
+       5,
+       145},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -113,7 +113,8 @@ TEST(StartUpTest, DifficultyOutsideOneToFiveBecomesTwo) {
 
 TEST(PlayLoopTest, AltF4FadesOutSavesTheSettingsAndEnds) {
   PlayDir dir;
-  dir.Write("namn.dat", "\"Kalle\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n3\r\n");
+  // Unquoted names: the file only comes back quoted if the settings are saved.
+  dir.Write("namn.dat", "Kalle\r\n\r\n\r\n\r\nLisa\r\n3\r\n");
   HeadlessDisplay display(Limit(20000));
   PlayerBot bot(display, ToTheGame());
   long pressed_at = -1;

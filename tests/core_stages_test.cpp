@@ -198,7 +198,6 @@ TEST(ClearStageTest, SnakeGrowsBackFromTheStartCell) {
   PressKeysAlways(core.display);
   core.Run([&] { PlayTick(core.game); });
   ASSERT_EQ(core.game.play.stage, 2);
-  core.display.OnFrame([](HeadlessDisplay&) {});
   CellPainter(core.game, core.game.play.food_x, core.game.play.food_y, kEraseMode, 0);
   core.NoFood();
   std::vector<std::size_t> lengths;
@@ -232,6 +231,7 @@ std::vector<Cell> Pairs(int first, int last, Cell (*a)(int), Cell (*b)(int)) {
 struct LayoutCase {
   std::int16_t stage;
   std::vector<Cell> cells;  // in drawing order, each as often as it is drawn
+  int cells_drawn;          // the cross's centre counts twice
   std::int16_t direction;
   std::int16_t quota_factor_rise;
 };
@@ -281,16 +281,16 @@ std::vector<LayoutCase> LayoutCases() {
                   return Cell{30 - k, 22 + k};
                 })});
   return {
-      {2, bar, kRight, 0},
-      {3, uprights, kUp, 0},
-      {4, cross, kUp, 0},
-      {5, box, kRight, 0},
-      {6, bars_and_diagonals, kRight, 0},
-      {7, {}, kRight, 1},
-      {8, bar, kRight, 0},
-      {9, uprights, kUp, 0},
-      {13, {}, kRight, 1},
-      {16, cross, kUp, 0},
+      {2, bar, 23, kRight, 0},
+      {3, uprights, 40, kUp, 0},
+      {4, cross, 46, kUp, 0},
+      {5, box, 60, kRight, 0},
+      {6, bars_and_diagonals, 54, kRight, 0},
+      {7, {}, 0, kRight, 1},
+      {8, bar, 23, kRight, 0},
+      {9, uprights, 40, kUp, 0},
+      {13, {}, 0, kRight, 1},
+      {16, cross, 46, kUp, 0},
   };
 }
 
@@ -319,8 +319,9 @@ TEST_P(LayoutTest, WallsInDrawingOrderAndStartDirection) {
   for (const Cell& cell : c.cells) {
     if (distinct_seen.insert(cell).second) distinct.push_back(cell);
   }
+  ASSERT_EQ(static_cast<int>(c.cells.size()), c.cells_drawn);
   EXPECT_EQ(order, distinct);
-  EXPECT_EQ(core.display.Frame(), 2 * static_cast<long>(c.cells.size()));
+  EXPECT_EQ(core.display.Frame(), 2 * c.cells_drawn) << "two frames per cell drawn";
   EXPECT_EQ(seen.count({14, 12}), 0u) << "the start cell stays free";
   EXPECT_EQ(core.game.play.direction, c.direction);
   EXPECT_EQ(core.game.play.step_x, c.direction == kUp ? 0 : 9);
@@ -332,13 +333,6 @@ INSTANTIATE_TEST_SUITE_P(Stages, LayoutTest, ::testing::ValuesIn(LayoutCases()),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) {
                            return "Stage" + std::to_string(info.param.stage);
                          });
-
-TEST(LayoutTest, CellCountsOfTheLayouts) {
-  // Cells drawn (the cross's centre twice) and frames: two per cell drawn.
-  const std::vector<LayoutCase> cases = LayoutCases();
-  const std::size_t drawn[] = {23, 40, 46, 60, 54, 0, 23, 40, 0, 46};
-  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].cells.size(), drawn[i]);
-}
 
 }  // namespace
 }  // namespace ormen
