@@ -89,6 +89,8 @@ void HeadlessDisplay::OnFrame(std::function<void(HeadlessDisplay&)> hook) {
 
 void HeadlessDisplay::Stop() { stop_requested_ = true; }
 
+void HeadlessDisplay::RequestClose() { RequestOrderlyEnd(); }
+
 void HeadlessDisplay::NextFrame() {
   if (stop_requested_ || (options_.frame_limit > 0 && Frame() >= options_.frame_limit)) {
     stop_requested_ = false;

@@ -32,6 +32,10 @@ class HeadlessDisplay : public Display {
   void OnFrame(std::function<void(HeadlessDisplay&)> hook);
   // Ends the run at the next frame.
   void Stop();
+  // What the window's close button does: an orderly end at the end of the
+  // frame (at the end of the next one when asked outside a frame), which runs
+  // the orderly end action and ends the program with status 0.
+  void RequestClose();
 
   // The characters of `length` text cells from (row, column), counted from 1,
   // as UTF-8: each cell's pixels matched against the mode's glyphs, a blank

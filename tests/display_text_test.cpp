@@ -77,7 +77,6 @@ TEST(PrintUsing, FieldsOfTheGamesFormats) {
     SCOPED_TRACE(c.format);
     EXPECT_EQ(PrintedLine([&](Display& d) { d.PrintUsing(c.format, c.items); }), c.shown);
   }
-  EXPECT_EQ(std::string("Brunhov             50").size(), 22U);
 }
 
 TEST(PrintUsing, StaysOnTheLineWithoutLineEnd) {

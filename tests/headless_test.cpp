@@ -3,12 +3,16 @@
 // sameness of two runs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
+#include "tests/support/bot.h"
+#include "tests/support/play_dir.h"
 
 namespace ormen {
 namespace {
@@ -231,24 +235,12 @@ TEST(FatalStop, OnTheTextScreenOnlyStandardErrorIsTold) {
   EXPECT_EQ(display.ScreenText(2, 1, 20), std::string(20, ' '));
 }
 
-// A backend that asks for an orderly end, as the window's close button does.
-class ClosingDisplay : public HeadlessDisplay {
- public:
-  void CloseAt(long frame) { close_at_ = frame; }
-
- protected:
-  void NextFrame() override {
-    HeadlessDisplay::NextFrame();
-    if (Frame() + 1 == close_at_) RequestOrderlyEnd();
-  }
-
- private:
-  long close_at_ = -1;
-};
-
-TEST(OrderlyEnd, RunsTheActionOnceAndEndsWithStatusZero) {
-  ClosingDisplay display;
-  display.CloseAt(3);
+TEST(OrderlyEnd, RunsTheActionOnceAtTheEndOfTheFrameAndEndsWithStatusZero) {
+  HeadlessDisplay display;
+  // Asked for again and again, as a close button pressed repeatedly.
+  display.OnFrame([](HeadlessDisplay& d) {
+    if (d.Frame() >= 3) d.RequestClose();
+  });
   int actions = 0;
   long frames_in_action = 0;
   display.SetOrderlyEndAction([&] {
@@ -267,52 +259,64 @@ TEST(OrderlyEnd, RunsTheActionOnceAndEndsWithStatusZero) {
   });
   EXPECT_EQ(run.result.exit_status, 0);
   EXPECT_FALSE(run.result.stopped);
+  EXPECT_EQ(run.result.message, "");
   EXPECT_EQ(actions, 1);
   EXPECT_EQ(frames_seen_by_game, 2);
   EXPECT_EQ(frames_in_action, 5);
   EXPECT_EQ(run.result.frames, 5);
 
-  // Without an action the program just ends.
-  ClosingDisplay bare;
-  bare.CloseAt(1);
+  // Asked for before the run, without an action: the first frame ends it.
+  HeadlessDisplay bare;
+  bare.RequestClose();
   const QuietRun bare_run = RunQuietly(bare, [&] {
     while (bare.PollKey().empty()) {
     }
   });
   EXPECT_EQ(bare_run.result.exit_status, 0);
+  EXPECT_FALSE(bare_run.result.stopped);
   EXPECT_EQ(bare_run.result.frames, 1);
 }
 
-// A little drawing program that uses the random numbers and the clock.
-void DrawRandomly(HeadlessDisplay& display) {
-  display.SetVideoMode(VideoMode::Mode640x480x16);
-  display.SeedRandom(display.TimeOfDay());
-  for (int i = 0; i < 500; ++i) {
-    const auto x = static_cast<std::int16_t>(display.Random() * 640);
-    const auto y = static_cast<std::int16_t>(display.Random() * 480);
-    display.FillBox(x, y, static_cast<std::int16_t>(x + 9), static_cast<std::int16_t>(y + 9),
-                    static_cast<std::int16_t>(display.Random() * 16));
-    if (i % 50 == 0) display.WaitVerticalRetrace();
-  }
-  display.SetTextCursor(3, 3);
-  display.PrintInteger(static_cast<std::int16_t>(display.Random() * 1000));
+// What a whole run of the program leaves behind: how it ended, its last
+// screen through the colour registers, its files and the bot's moves.
+struct RunRecord {
+  ProgramResult result;
+  std::vector<std::uint32_t> screen;
+  std::string settings;
+  std::string highscores;
+  long ticks = 0;
+};
+
+RunRecord PlayWholeProgram(double start_time) {
+  testing::PlayDir dir;
+  HeadlessDisplay display(HeadlessOptions{.start_time_of_day = start_time, .frame_limit = 8000});
+  testing::PlayerBot bot(display, testing::BotOptions::Everything());
+  RunRecord record;
+  record.result = RunProgram(display);
+  record.screen.resize(static_cast<std::size_t>(display.Width() * display.Height()));
+  display.RenderArgb(record.screen.data());
+  record.settings = dir.Read("namn.dat");
+  record.highscores = dir.Read("hi2.dat");
+  record.ticks = bot.stats().ticks;
+  return record;
 }
 
-TEST(Determinism, TwoRunsDrawTheSameFrames) {
-  HeadlessDisplay first(HeadlessOptions{.start_time_of_day = 30000.5});
-  HeadlessDisplay second(HeadlessOptions{.start_time_of_day = 30000.5});
-  DrawRandomly(first);
-  DrawRandomly(second);
-  const auto a = first.FrameBuffer();
-  const auto b = second.FrameBuffer();
-  ASSERT_EQ(a.size(), b.size());
-  EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
-  EXPECT_EQ(first.Frame(), second.Frame());
+TEST(Determinism, TwoRunsOfTheProgramGiveTheSameFramesScreenAndFiles) {
+  const RunRecord first = PlayWholeProgram(30000.5);
+  const RunRecord second = PlayWholeProgram(30000.5);
+  ASSERT_GT(first.ticks, 500) << "the bot played";
+  EXPECT_TRUE(first.result.stopped);
+  EXPECT_EQ(first.result.message, "");
+  EXPECT_EQ(second.result.frames, first.result.frames);
+  EXPECT_EQ(second.result.stopped, first.result.stopped);
+  EXPECT_EQ(second.ticks, first.ticks);
+  EXPECT_TRUE(second.screen == first.screen);
+  EXPECT_EQ(second.settings, first.settings);
+  EXPECT_EQ(second.highscores, first.highscores);
 
-  // Another start time seeds another picture.
-  HeadlessDisplay other(HeadlessOptions{.start_time_of_day = 30001.5});
-  DrawRandomly(other);
-  EXPECT_FALSE(std::equal(a.begin(), a.end(), other.FrameBuffer().begin()));
+  // Another start time seeds other food positions, and the game goes otherwise.
+  const RunRecord other = PlayWholeProgram(30001.5);
+  EXPECT_FALSE(other.screen == first.screen);
 }
 
 }  // namespace
