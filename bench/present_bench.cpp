@@ -20,9 +20,11 @@ void DrawScene(Display& display) {
   display.SetVideoMode(VideoMode::Mode640x480x16);
   display.DrawBoxOutline(38, 74, 352, 380, 5);
   display.FillBox(356, 74, 610, 380, 5);
-  for (std::int16_t i = 0; i < 30; ++i)
-    display.FillBox(static_cast<std::int16_t>(60 + 9 * i), 191, static_cast<std::int16_t>(68 + 9 * i),
-                    199, static_cast<std::int16_t>(10 + i % 5));
+  for (int i = 0; i < 30; ++i) {
+    const auto x = static_cast<std::int16_t>(60 + 9 * i);
+    display.FillBox(x, 191, static_cast<std::int16_t>(x + 8), 199,
+                    static_cast<std::int16_t>(10 + i % 5));
+  }
   display.SetColour(15);
   display.SetTextCursor(28, 2);
   display.PrintText(Cp437("Tryck på valfri tangent"));

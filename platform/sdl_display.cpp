@@ -27,7 +27,13 @@ SdlDisplay::SdlDisplay() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_Init(SDL_INIT_VIDEO) == 0) {
     sdl_started_ = true;
-    video_started_ = true;
+    // With no desktop SDL falls back to a driver without a screen; a game
+    // nobody can see is an error unless that driver was asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr)
+      video_error_ = "no display to open the window on";
+    else
+      video_started_ = true;
   } else {
     video_error_ = std::string("cannot start the video: ") + SDL_GetError();
     // Without video, events still turn SIGINT and SIGTERM into a quit.
@@ -63,6 +69,7 @@ void SdlDisplay::NextFrame() {
 void SdlDisplay::WaitAfterFatalStop() {
   if (!window_) return;
   PumpEvents();  // keys typed before the stop do not end the wait
+  if (close_requested_) return;
   do {
     clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
     window_->Present(*this);

@@ -39,12 +39,12 @@ void PrintAt(Game& game, std::int16_t column, const Text& text, bool line_end) {
   game.display.PrintText(text, line_end);
 }
 
-// The name in its field, with the mark while there is room for more. A name
-// longer than the field, recalled from an edited settings file, is shown
-// whole as far as the screen reaches.
+// The name in its field, with the mark unless it fills the field exactly. A
+// name longer than the field, recalled from an edited settings file, keeps
+// the mark and is shown as far as the screen reaches.
 void ShowName(Game& game, const Text& name) {
-  const bool full = name.size() >= static_cast<std::size_t>(kNameLength);
-  PrintAt(game, kNameColumn, full ? name : name + "_", false);
+  const bool exactly_full = name.size() == static_cast<std::size_t>(kNameLength);
+  PrintAt(game, kNameColumn, exactly_full ? name : name + "_", false);
 }
 
 void ClearNameField(Game& game) { PrintAt(game, kNameColumn, Text(kNameLength, ' '), true); }

@@ -33,7 +33,6 @@ class ExitSequenceTest : public RecordsTest {
   explicit ExitSequenceTest(HeadlessOptions options = RecordsOptions()) : RecordsTest(options) {
     game.difficulty = 5;
     game.recent_names[5] = "Kalle";
-    for (PaletteEntry& entry : game.palette) entry = {40, 30, 20};
     for (int colour = 1; colour <= 14; ++colour) display.WriteColourRegister(colour, 40, 30, 20);
     // The playfield in colour 5, the banner and the footer in colour 15; the
     // banner's top rows are empty, as the title leaves them.
@@ -82,8 +81,7 @@ class ExitSequenceTest : public RecordsTest {
 // the state after a stage shows at the end of the frame after its last.
 TEST_F(ExitSequenceTest, WithoutKeysAllStagesRunAndOneDotIsLeft) {
   checks[kFadeOutFrames + 1] = [this] {
-    for (int colour = 1; colour <= 14; ++colour)
-      EXPECT_EQ(display.ReadColourRegister(colour), Rgb{});
+    EXPECT_TRUE(FadedOut());
     EXPECT_EQ(display.GetPixel(100, 34), kWhite) << "the banner's first place is its own";
   };
   checks[kFadeOutFrames + kSlideFrames + 1] = [this] {

@@ -80,6 +80,7 @@ TEST_F(GameOverTest, TenthPlaceMustBeBeatenStrictly) {
     EXPECT_EQ(seen->prompt, c.enters_name);
     EXPECT_EQ(seen->game_over, !c.enters_name);
     EXPECT_TRUE(seen->question);
+    EXPECT_EQ(Screen(16, 21, 12), "   (j/n)    ") << "the score line is cleared";
     if (c.enters_name) {
       EXPECT_EQ(game.highscores[10].name, TableName("A"));
       EXPECT_EQ(game.highscores[10].score, c.score);
@@ -136,9 +137,7 @@ TEST_F(GameOverTest, AnswerKeys) {
     EXPECT_EQ(seen->main_menu, c.through_menu);
     // After the menu the playfield is cleared; otherwise the question stays.
     EXPECT_EQ(Screen(15, 17, 19) == "Vill du spela igen?", !c.through_menu);
-    for (int colour = 1; colour <= 14; ++colour) {
-      EXPECT_EQ(display.ReadColourRegister(colour), Rgb{}) << "faded out";
-    }
+    EXPECT_TRUE(FadedOut());
   }
 }
 
@@ -159,6 +158,10 @@ TEST_F(GameOverTest, AltF4SavesTheSettingsAndEndsTheProgram) {
   Watch("");
   Typist typist(display);
   typist.Keys({"x", kAltF4Key});
+  long pressed_at = -1;
+  display.OnFrame([&](HeadlessDisplay& d) {
+    if (pressed_at < 0 && typist.Done()) pressed_at = d.Frame();
+  });
   const ProgramResult result = Dialogue(0);
   EXPECT_FALSE(result.stopped);
   EXPECT_FALSE(returned);
@@ -166,6 +169,11 @@ TEST_F(GameOverTest, AltF4SavesTheSettingsAndEndsTheProgram) {
   EXPECT_EQ(result.message, "");
   EXPECT_TRUE(seen->question);
   EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Kalle\"\r\n3\r\n");
+  // The fade-out and nothing more: no exit animation.
+  ASSERT_GT(pressed_at, 0);
+  EXPECT_GE(result.frames - pressed_at, 21);
+  EXPECT_LE(result.frames - pressed_at, 22);
+  EXPECT_TRUE(FadedOut());
 }
 
 }  // namespace

@@ -162,6 +162,46 @@ TEST(HighscoreNames, ScramblingIsInvertibleForEveryByteAndRecord) {
   }
 }
 
+// Each name byte is the clear byte plus a key byte of its own position plus
+// the record number, modulo 256.
+TEST(HighscoreNames, EachByteIsShiftedByItsKeyAndTheRecordNumber) {
+  const Text zeros(16, '\0');
+  const Text key_plus_one = ScrambleName(zeros, 1);
+  const Text name = Cp437("Åsa Öberg ~") + "\x01\xff";
+  for (std::int16_t record = 1; record <= 10; ++record) {
+    SCOPED_TRACE(record);
+    const Text stored = ScrambleName(name, record);
+    for (std::size_t p = 0; p < 16; ++p) {
+      const int clear = p < name.size() ? static_cast<std::uint8_t>(name[p]) : ' ';
+      const int key = static_cast<std::uint8_t>(key_plus_one[p]) - 1;
+      EXPECT_EQ(static_cast<std::uint8_t>(stored[p]), (clear + key + record) & 0xFF) << p;
+    }
+  }
+}
+
+// The score is stored at offset 16, little-endian, as the clear score plus
+// the record number times a positive factor, in 16 bits.
+TEST_F(HighscoreTest, ScoreIsStoredLittleEndianWithAnOffsetPerRecord) {
+  const auto stored_score = [this](int record) {
+    const Text bytes = Stored();
+    const auto at = static_cast<std::size_t>(18 * (record - 1) + 16);
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                     static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+  };
+  DefaultTable();
+  SaveHighscores(game);
+  const std::int16_t factor = stored_score(1);
+  EXPECT_GT(factor, 0);
+  for (const std::int16_t score : {0, 7, 300, 32767}) {
+    SCOPED_TRACE(score);
+    for (HighscoreRecord& record : game.highscores) record.score = score;
+    SaveHighscores(game);
+    for (int r = 1; r <= 10; ++r) {
+      EXPECT_EQ(stored_score(r), static_cast<std::int16_t>(score + r * factor)) << r;
+    }
+  }
+}
+
 TEST(HighscoreNames, FileNameFollowsTheDifficulty) {
   const struct {
     Difficulty difficulty;

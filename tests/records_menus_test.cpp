@@ -166,6 +166,7 @@ TEST_F(MenusTest, DifficultyMenuKeys) {
     EXPECT_FALSE(display.KeyWaiting());
     EXPECT_EQ(display.CurrentColour(), 5);
     EXPECT_EQ(Screen(14, 21, 10), std::string(10, ' ')) << "the playfield is cleared";
+    EXPECT_TRUE(FadedOut());
   }
 }
 
@@ -205,9 +206,7 @@ TEST_F(MenusTest, EntriesShowTheirFirstLetterInColourSix) {
 TEST_F(MenusTest, MainMenuReturnsFadedOutWithThePlayfieldCleared) {
   display.FillBox(51, 87, 349, 376, 7);
   EXPECT_EQ(RunMainMenu({kEnterKey}), Outcome::Played);
-  for (int colour = 1; colour <= 14; ++colour) {
-    EXPECT_EQ(display.ReadColourRegister(colour), Rgb{}) << colour;
-  }
+  EXPECT_TRUE(FadedOut());
   for (int y = 87; y <= 376; y += 7) {
     for (int x = 51; x <= 349; x += 5) {
       ASSERT_EQ(display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)), 0);

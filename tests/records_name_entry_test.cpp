@@ -55,6 +55,7 @@ struct EntryCase {
   const char* name;         // the accepted name
 };
 
+const std::string kLong20 = "Abcdefghijklmnopqrst";
 const std::string kLong30 = "Abcdefghijklmnopqrstuvwxyz1234";
 
 std::vector<EntryCase> EntryCases() {
@@ -113,6 +114,10 @@ std::vector<EntryCase> EntryCases() {
        {"", "", "", "", "Abcdefghijklmnop"},
        {K(kTabKey), Shown("Abcdefghijklmnop"), K("x"), Shown("Abcdefghijklmnop")},
        "Abcdefghijklmnop"},
+      {"an over-long recalled name keeps the mark and takes no more",
+       {"", "", "", "", kLong20.c_str()},
+       {K(kTabKey), Shown(kLong20 + "_"), K("x"), Shown(kLong20 + "_")},
+       kLong20.c_str()},
       {"an over-long recalled name is cut at the screen's edge",
        {"", "", "", "", kLong30.c_str()},
        {K(kTabKey), Shown(kLong30.substr(0, 25)), K("x"), Shown(kLong30.substr(0, 25))},

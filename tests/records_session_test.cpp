@@ -1,15 +1,23 @@
-// A whole run of the program, headless: start-up with a settings file, the
-// main menu, a game played by the bot and ended with Esc after its first
-// points, the name entry, the difficulty menu, Avsluta and the exit sequence;
-// then the files the run leaves behind.
+// Two whole runs of the program, headless, in the same directory. The first:
+// the main menu, a game played by the bot into stage 2 and ended with Esc, a
+// new highscore entered by name, "n", the difficulty menu, another game that
+// ends in "Game Over", "n", Avsluta and the exit sequence. The second: the
+// name in the table of its Difficulty, recalled with Tab at the next name
+// entry, and a run stopped without an orderly end that leaves the settings
+// file as it was.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/program.h"
 #include "records/highscore_file.h"
 #include "tests/support/bot.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/records_fixture.h"
 
 namespace ormen {
@@ -17,89 +25,182 @@ namespace {
 
 using namespace testing;  // NOLINT: the fixture's keys and helpers
 
-// Answers the screens of the menus and records the way a player would: Spela
-// first, "n" after the game, then Level with Mellan, then Avsluta.
-struct Player {
-  int main_menu_visits = 0;
-  bool in_main_menu = false;
-  bool in_difficulty_menu = false;
-  bool escaped = false;
-  bool named = false;
-  bool answered = false;
-  bool saw_game_over = false;
+// A player that takes the screens one after another: each step waits until
+// its screen shows with no key waiting, then acts once. The bot steers the
+// snake and answers the stage banners in between.
+class Script {
+ public:
+  using Shows = std::function<bool(HeadlessDisplay&)>;
+  using Act = std::function<void(HeadlessDisplay&)>;
 
-  void Press(HeadlessDisplay& display, const std::string& key) { display.QueueKey(key); }
-
-  void OnFrame(HeadlessDisplay& d) {
-    if (d.CurrentMode() != VideoMode::Mode640x480x16) return;
-    const bool main_menu = d.ScreenText(14, 24, 5) == "Spela";
-    const bool difficulty_menu = d.ScreenText(14, 24, 4) == "Lätt";
-    const bool new_main_visit = main_menu && !in_main_menu;
-    const bool new_difficulty_visit = difficulty_menu && !in_difficulty_menu;
-    in_main_menu = main_menu;
-    in_difficulty_menu = difficulty_menu;
-    if (d.KeyWaiting()) return;
-    if (new_main_visit) {
-      ++main_menu_visits;
-      Press(d, main_menu_visits == 1 ? "s" : main_menu_visits == 2 ? "l" : "a");
-    } else if (new_difficulty_visit) {
-      Press(d, "m");
-    } else if (!escaped && d.ScreenText(23, 50, 7) == "Poäng: " &&
-               d.ScreenText(23, 50, 12) != "Poäng:     0") {
-      escaped = true;
-      Press(d, kEscKey);
-    } else if (!named && d.ScreenText(23, 50, 7) == "Namn: _") {
-      named = true;
-      for (const char* key : {"a", "D", "a", "\r"}) Press(d, key);
-    } else if (d.ScreenText(14, 22, 9) == "Game Over") {
-      saw_game_over = true;
-      Press(d, " ");
-    } else if (!answered && d.ScreenText(15, 17, 19) == "Vill du spela igen?") {
-      answered = true;
-      Press(d, "n");
-    }
+  Script& Then(const char* what, Shows shows, Act act) {
+    steps_->push_back({what, std::move(shows), std::move(act)});
+    return *this;
   }
+  Script& Press(const char* what, Shows shows, std::vector<std::string> keys) {
+    return Then(what, std::move(shows), [keys = std::move(keys)](HeadlessDisplay& d) {
+      for (const std::string& key : keys) d.QueueKey(key);
+    });
+  }
+
+  void Attach(HeadlessDisplay& display) {
+    display.OnFrame([steps = steps_, next = next_](HeadlessDisplay& d) {
+      if (*next == steps->size() || d.CurrentMode() != VideoMode::Mode640x480x16) return;
+      Step& step = (*steps)[*next];
+      // Looked at every frame, also while the bot's key waits.
+      if (!step.shows(d) || d.KeyWaiting()) return;
+      ++*next;
+      step.act(d);
+    });
+  }
+
+  bool Done() const { return *next_ == steps_->size(); }
+  // The step waited on, for the failure message.
+  std::string Waiting() const { return Done() ? "nothing" : (*steps_)[*next_].what; }
+
+ private:
+  struct Step {
+    const char* what;
+    Shows shows;
+    Act act;
+  };
+  std::shared_ptr<std::vector<Step>> steps_ = std::make_shared<std::vector<Step>>();
+  std::shared_ptr<std::size_t> next_ = std::make_shared<std::size_t>(0);
 };
 
-TEST(RecordsSession, PlayEnterNameChangeDifficultyAndLeave) {
-  PlayDir dir;
-  dir.Write("namn.dat", "\"\"\r\n\"\"\r\n\"Kalle\"\r\n\"Lisa\"\r\n\"Bo\"\r\n5\r\n");
+bool MainMenuShows(HeadlessDisplay& d) { return d.ScreenText(14, 24, 5) == "Spela"; }
+bool DifficultyMenuShows(HeadlessDisplay& d) { return d.ScreenText(14, 24, 4) == "Lätt"; }
+bool NamePromptShows(HeadlessDisplay& d) { return d.ScreenText(23, 50, 7) == "Namn: _"; }
+bool QuestionShows(HeadlessDisplay& d) {
+  return d.ScreenText(15, 17, 19) == "Vill du spela igen?";
+}
+bool GameOverShows(HeadlessDisplay& d) { return d.ScreenText(14, 22, 9) == "Game Over"; }
+bool SnakeShows(HeadlessDisplay& d) { return !SnakeCells(d).empty(); }
+bool PointsShow(HeadlessDisplay& d) {
+  return SnakeShows(d) && d.ScreenText(23, 50, 7) == "Poäng: " &&
+         d.ScreenText(23, 50, 12) != "Poäng:     0";
+}
+
+// True once the snake moves again after the banner of a cleared stage.
+Script::Shows InStageTwo() {
+  auto cleared = std::make_shared<bool>(false);
+  return [cleared](HeadlessDisplay& d) {
+    if (d.ScreenText(16, 18, 18) == "för att fortsätta.") *cleared = true;
+    return *cleared && d.ScreenText(16, 18, 18) != "för att fortsätta." && SnakeShows(d);
+  };
+}
+
+HeadlessOptions SessionOptions() {
   HeadlessOptions options;
   options.frame_limit = 200000;
-  HeadlessDisplay display(options);
-  BotOptions bot_options;
-  bot_options.start_games = true;
-  bot_options.continue_stages = true;
-  PlayerBot bot(display, bot_options);
-  auto player = std::make_shared<Player>();
-  display.OnFrame([player](HeadlessDisplay& d) { player->OnFrame(d); });
+  return options;
+}
 
-  const ProgramResult result = RunProgram(display);
-  ASSERT_FALSE(result.stopped) << "the run did not end; main menu visits "
-                               << player->main_menu_visits;
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.message, "");
-  EXPECT_TRUE(player->escaped);
-  EXPECT_TRUE(player->named);
-  EXPECT_FALSE(player->saw_game_over);
-  EXPECT_EQ(player->main_menu_visits, 3);
+BotOptions Steering() {
+  BotOptions options;
+  options.start_games = true;
+  options.continue_stages = true;
+  return options;
+}
 
-  // The name is the most recent one and the Difficulty the one chosen last.
-  EXPECT_EQ(dir.Read("namn.dat"),
-            "\"\"\r\n\"Kalle\"\r\n\"Lisa\"\r\n\"Bo\"\r\n\"ADa\"\r\n2\r\n");
-  // The game was played at Extrem and its table holds the new result.
-  EXPECT_EQ(dir.Read("hi5.dat").size(), 180U);
-  EXPECT_EQ(dir.Read("hi2.dat").size(), 0U) << "shown, never saved";
+const std::string kSettingsBefore = "\"\"\r\n\"\"\r\n\"Kalle\"\r\n\"Lisa\"\r\n\"Bo\"\r\n5\r\n";
+// The name entered last is the most recent; the Difficulty is the one chosen last.
+const std::string kSettingsAfter = "\"\"\r\n\"Kalle\"\r\n\"Lisa\"\r\n\"Bo\"\r\n\"ADa\"\r\n2\r\n";
+
+HighscoreTable LoadTable(Difficulty difficulty) {
   HeadlessDisplay reader;
   Game game(reader);
-  game.difficulty = 5;
+  game.difficulty = difficulty;
   LoadHighscores(game);
-  EXPECT_EQ(game.highscores[1].name, TableName("ADa"));
-  EXPECT_GE(game.highscores[1].score, 5);
-  EXPECT_EQ(game.highscores[1].score % 5, 0);
-  EXPECT_EQ(game.highscores[2].score, 0);
-  // The exit sequence's dot.
-  EXPECT_EQ(display.GetPixel(320, 220), 15);
+  return game.highscores;
+}
+
+TEST(RecordsSession, TwoRunsKeepTheHighscoreAndTheRecentName) {
+  PlayDir dir;
+  dir.Write("namn.dat", kSettingsBefore);
+
+  // --- The first run, at Extrem from the settings file.
+  {
+    HeadlessDisplay display(SessionOptions());
+    PlayerBot bot(display, Steering());
+    Script script;
+    script.Press("the main menu", MainMenuShows, {"s"})
+        .Press("stage 2", InStageTwo(), {kEscKey})
+        .Press("the name entry", NamePromptShows, {"a", "D", "a", kEnterKey})
+        .Press("the question", QuestionShows, {"n"})
+        .Press("the main menu again", MainMenuShows, {"l"})
+        .Press("the difficulty menu", DifficultyMenuShows, {"m"})
+        .Press("the main menu with Mellan", MainMenuShows, {"s"})
+        .Press("the second game", SnakeShows, {kEscKey})
+        .Press("Game Over", GameOverShows, {" "})
+        .Press("the question again", QuestionShows, {"n"})
+        .Press("the last main menu", MainMenuShows, {"a"});
+    script.Attach(display);
+
+    const ProgramResult result = RunProgram(display);
+    ASSERT_FALSE(result.stopped) << "waiting for " << script.Waiting();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(display.GetPixel(320, 220), 15) << "the exit sequence's dot";
+  }
+  EXPECT_EQ(dir.Read("namn.dat"), kSettingsAfter);
+  EXPECT_EQ(dir.Read("hi2.dat").size(), 0U) << "shown, never saved";
+  const HighscoreTable extrem = LoadTable(5);
+  EXPECT_EQ(extrem[1].name, TableName("ADa"));
+  // Stage 1 of Extrem asks for two foods of 5 points each.
+  EXPECT_GE(extrem[1].score, 10);
+  EXPECT_EQ(extrem[1].score % 5, 0);
+  EXPECT_EQ(extrem[2].score, 0);
+
+  // --- The second run, at Mellan from the settings file.
+  {
+    HeadlessDisplay display(SessionOptions());
+    PlayerBot bot(display, Steering());
+    Script script;
+    std::string mellan_title;
+    std::string extrem_title;
+    std::string extrem_first_row;
+    script
+        .Then("the main menu",
+              MainMenuShows,
+              [&](HeadlessDisplay& d) {
+                mellan_title = d.ScreenText(7, 53, 18);
+                EXPECT_EQ(d.ScreenText(10, 51, 22), std::string(22, ' '));
+                d.QueueKey("l");
+              })
+        .Press("the difficulty menu", DifficultyMenuShows, {"e"})
+        .Then("the main menu with Extrem",
+              MainMenuShows,
+              [&](HeadlessDisplay& d) {
+                extrem_title = d.ScreenText(7, 53, 18);
+                extrem_first_row = d.ScreenText(10, 51, 22);
+                d.QueueKey("s");
+              })
+        .Press("the first points", PointsShow, {kEscKey})
+        .Press("the name entry", NamePromptShows, {kTabKey})
+        .Press("the recalled name",
+               [](HeadlessDisplay& d) { return d.ScreenText(23, 56, 5) == "ADa_ "; },
+               {kEnterKey})
+        // Stopped here: no orderly end, so the settings are not saved.
+        .Then("the question", QuestionShows, [](HeadlessDisplay& d) { d.Stop(); });
+    script.Attach(display);
+
+    const ProgramResult result = RunProgram(display);
+    EXPECT_TRUE(script.Done()) << "waiting for " << script.Waiting();
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(mellan_title, "Highscore - Mellan");
+    EXPECT_EQ(extrem_title, "Highscore - Extrem");
+    EXPECT_EQ(extrem_first_row, "ADa             " + std::string(" ") +
+                                    std::string(5 - std::to_string(extrem[1].score).size(), ' ') +
+                                    std::to_string(extrem[1].score));
+  }
+  EXPECT_EQ(dir.Read("namn.dat"), kSettingsAfter) << "the file as the first run left it";
+  const HighscoreTable again = LoadTable(5);
+  EXPECT_EQ(again[1].name, TableName("ADa"));
+  EXPECT_EQ(again[2].name, TableName("ADa"));
+  EXPECT_GT(again[2].score, 0);
+  EXPECT_EQ(again[3].score, 0);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ inline HeadlessOptions RecordsOptions(double start_time_of_day = 43200.0) {
 }
 
 // The game as the menus and records find it: 640x480x16, text colour 5,
-// Difficulty 2, an empty working directory.
+// Difficulty 2, an empty working directory, a target palette that is not
+// black (so that a fade shows) with the screen faded out.
 class RecordsTest : public ::testing::Test {
  protected:
   explicit RecordsTest(HeadlessOptions options = RecordsOptions())
@@ -39,6 +40,15 @@ class RecordsTest : public ::testing::Test {
     display.SetVideoMode(VideoMode::Mode640x480x16);
     display.SetColour(5);
     game.difficulty = 2;
+    for (PaletteEntry& entry : game.palette) entry = {40, 30, 20};
+  }
+
+  // True when colours 1 to 14 are all black.
+  bool FadedOut() const {
+    for (int colour = 1; colour <= 14; ++colour) {
+      if (display.ReadColourRegister(colour) != Rgb{}) return false;
+    }
+    return true;
   }
 
   ProgramResult Run(const std::function<void()>& body) { return RunToEnd(display, body); }
