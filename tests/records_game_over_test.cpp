@@ -93,12 +93,16 @@ TEST_F(GameOverTest, TenthPlaceMustBeBeatenStrictly) {
   }
 }
 
+// Both keys are typed at once: the first ends the "Game Over" wait, the
+// second already answers the question.
 TEST_F(GameOverTest, ShowsTheScoreWithGameOverAndClearsBothForTheQuestion) {
   TableWithScores({1000, 900, 800, 700, 600, 500, 400, 300, 200, 150});
   Watch(ToUtf8(Cp437("Poäng:   123")));
   display.QueueKey("x");
   display.QueueKey("j");
   ASSERT_FALSE(Dialogue(123).stopped);
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(display.KeyWaiting());
   EXPECT_TRUE(seen->game_over);
   EXPECT_TRUE(seen->score_line);
   EXPECT_EQ(Screen(14, 22, 9), std::string(9, ' '));
@@ -139,16 +143,6 @@ TEST_F(GameOverTest, AnswerKeys) {
     EXPECT_EQ(Screen(15, 17, 19) == "Vill du spela igen?", !c.through_menu);
     EXPECT_TRUE(FadedOut());
   }
-}
-
-TEST_F(GameOverTest, SecondKeyDuringGameOverMayAnswerAtOnce) {
-  DefaultTable();
-  Watch("");
-  display.QueueKey("x");
-  display.QueueKey("j");
-  ASSERT_FALSE(Dialogue(0).stopped);
-  EXPECT_TRUE(returned);
-  EXPECT_FALSE(display.KeyWaiting());
 }
 
 TEST_F(GameOverTest, AltF4SavesTheSettingsAndEndsTheProgram) {

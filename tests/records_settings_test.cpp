@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/program.h"
 #include "records/name_entry.h"
 #include "records/settings.h"
 #include "tests/support/records_fixture.h"
@@ -95,6 +96,22 @@ TEST_F(SettingsTest, ShortFileStopsWithInputPastEndOfFile) {
     EXPECT_NE(result.exit_status, 0);
     EXPECT_EQ(dir.Read("namn.dat"), bytes);
   }
+}
+
+// The whole program stops during start-up, before its game screen opens.
+TEST(SettingsStartUp, ShortFileEndsStartUpWithItsMessage) {
+  testing::PlayDir dir;
+  const std::string bytes = "\"Kalle\"\r\n\"Lisa\"\r\n3\r\n";
+  dir.Write("namn.dat", bytes);
+  HeadlessOptions options;
+  options.frame_limit = 2000;
+  HeadlessDisplay display(options);
+  const ProgramResult result = RunProgram(display);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.message, "Input past end of file");
+  EXPECT_NE(result.exit_status, 0);
+  EXPECT_EQ(display.CurrentMode(), VideoMode::TextScreen);
+  EXPECT_EQ(dir.Read("namn.dat"), bytes);
 }
 
 }  // namespace
