@@ -14,18 +14,11 @@ namespace ormen {
 namespace {
 
 using testing::FilesRun;
+using testing::Bytes;
+using testing::kHighscoreRecord;
+using testing::Pattern;
+using testing::Record;
 
-constexpr std::int16_t kHighscoreRecord = 18;
-using Record = std::array<std::uint8_t, kHighscoreRecord>;
-
-// Record n filled with a pattern of its own: n, n+1, ...
-Record Pattern(int n) {
-  Record record{};
-  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(n * 20 + i);
-  return record;
-}
-
-std::string Bytes(const Record& record) { return std::string(record.begin(), record.end()); }
 
 TEST(Records, MissingFileReadsAsZerosAndStaysEmpty) {
   FilesRun run;

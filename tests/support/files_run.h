@@ -6,6 +6,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +40,19 @@ inline std::vector<std::string> DirectoryNames(const std::string& directory = ".
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// An 18-byte record as the highscore files hold them.
+constexpr std::int16_t kHighscoreRecord = 18;
+using Record = std::array<std::uint8_t, kHighscoreRecord>;
+
+// Record n filled with a pattern of its own: 20n, 20n+1, ...
+inline Record Pattern(int n) {
+  Record record{};
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(n * 20 + i);
+  return record;
+}
+
+inline std::string Bytes(const Record& record) { return std::string(record.begin(), record.end()); }
 
 // The number of file descriptors the process has open.
 inline int OpenDescriptors() { return static_cast<int>(DirectoryNames("/proc/self/fd").size()); }
