@@ -273,7 +273,10 @@ void Display::FatalStop(const std::string& message, const std::string& file_name
   if (mode_ == VideoMode::TextScreen) {
     if (!terminal_line_.empty()) FlushTerminalLine();
   } else {
-    // Written straight into the grid: nothing here may stop again.
+    // Written straight into the grid: nothing here may stop again. Colour 15
+    // is made white, since the game may have left it black (a file missing
+    // while the palette is still dark), and the message must be read.
+    registers_[15] = {63, 63, 63};
     current_colour_ = 15;
     cursor_row_ = 1;
     cursor_column_ = 1;

@@ -206,7 +206,8 @@ TEST(FatalStop, TheMessageIsShownOnTheGraphicsScreen) {
   HeadlessDisplay display;
   const QuietRun run = RunQuietly(display, [&] {
     display.SetVideoMode(VideoMode::Mode640x480x16);
-    display.WriteColourRegister(15, 63, 63, 63);
+    // As after loading the palette: colour 15 is still black.
+    display.WriteColourRegister(15, 0, 0, 0);
     display.SetColour(5);
     display.SetTextCursor(20, 30);
     display.FatalStop("File not found", "hi2.dat");
@@ -221,6 +222,8 @@ TEST(FatalStop, TheMessageIsShownOnTheGraphicsScreen) {
   for (int x = 0; x < 8 * 24 && !found_white; ++x)
     for (int y = 0; y < 16; ++y) found_white = found_white || At(display, x, y) == 15;
   EXPECT_TRUE(found_white);
+  // ... and colour 15 shows, so the message can be read.
+  EXPECT_EQ(display.ReadColourRegister(15), (Rgb{63, 63, 63}));
 }
 
 TEST(FatalStop, OnTheTextScreenOnlyStandardErrorIsTold) {
