@@ -11,12 +11,21 @@ constexpr std::int16_t kLastFadedColour = 14;
 constexpr std::int16_t kFadeInSteps = 50;
 constexpr std::int16_t kFadeOutSteps = 20;
 
-// A register level from a palette file value of 0 to 255.
-std::int16_t RegisterLevel(std::int16_t value) { return static_cast<std::int16_t>(value / 4); }
+// Division rounded down, also for a negative dividend (C++ rounds towards 0).
+int FloorDivide(int dividend, int divisor) {
+  const int quotient = dividend / divisor;
+  return dividend % divisor < 0 ? quotient - 1 : quotient;
+}
+
+// A register level from a palette file value of 0 to 255. Nothing is range
+// tested: whatever the file holds is divided and kept.
+std::int16_t RegisterLevel(std::int16_t value) {
+  return static_cast<std::int16_t>(FloorDivide(value, 4));
+}
 
 // The fraction step / steps of a target level, rounded down.
 std::uint8_t FadedLevel(std::int16_t target, std::int16_t step, std::int16_t steps) {
-  return static_cast<std::uint8_t>(target * step / steps);
+  return static_cast<std::uint8_t>(FloorDivide(target * step, steps));
 }
 
 // Writes colours 1 to 14 at the fraction step / steps of the target palette.

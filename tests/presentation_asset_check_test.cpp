@@ -1,5 +1,6 @@
 // The check at start-up that the palette and banner files are there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -144,6 +145,30 @@ TEST(CheckAssetsShippedTest, TheShippedAssetsPassWithout2Img) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(dir.Read("palette.pal"), palette);
   EXPECT_FALSE(dir.Exists("2.img"));
+}
+
+// The check only asks about the files, so assets on a medium the program
+// may not write to pass it.
+TEST(CheckAssetsShippedTest, AReadOnlyInstallationPasses) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  PlayDir dir;
+  namespace fs = std::filesystem;
+  const fs::perms read_only =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const char* name : {"palette.pal", "vilbor.img"}) {
+    fs::permissions(dir.path() / name, read_only);
+  }
+  fs::permissions(dir.path(), read_only | fs::perms::owner_exec);
+  HeadlessDisplay display;
+  Game game(display);
+  bool returned = false;
+  const ProgramResult result = RunToEnd(display, [&] {
+    CheckAssets(game);
+    returned = true;
+  });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_TRUE(returned) << result.message;
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct FooterRun {
   std::int16_t colour_after = 0;
   int cursor_row = 0;
   int cursor_column = 0;
+  bool drawn_before_wait = false;  // the frame already showed some of the footer
 };
 
 // Draws the footer on the game screen over a background of colour 3 in the
@@ -38,6 +39,9 @@ FooterRun DrawFooter(HeadlessDisplay& display, const Text& version) {
     display.SetVideoMode(VideoMode::Mode640x480x16);
     display.FillBox(436, 416, 460, 431, 3);
     const long start = display.Frame();
+    display.OnFrame([&run](HeadlessDisplay& d) {
+      if (d.ScreenText(26, 1, 80) != std::string(80, ' ')) run.drawn_before_wait = true;
+    });
     DrawCreditsFooter(game, version);
     run.frames = display.Frame() - start;
     run.colour_after = display.CurrentColour();
@@ -53,6 +57,7 @@ TEST(CreditsFooterTest, RuleCreditsAddressAndVersion) {
   EXPECT_EQ(run.result.exit_status, 0);
   EXPECT_EQ(run.result.message, "");
   EXPECT_EQ(run.frames, 1);
+  EXPECT_FALSE(run.drawn_before_wait) << "the footer is drawn after the retrace";
 
   EXPECT_EQ(display.ScreenText(26, 1, 80), std::string(80, '-'));
   EXPECT_EQ(display.ScreenText(25, 1, 80), std::string(80, ' '));

@@ -45,22 +45,29 @@ TEST(LoadPaletteTest, FileValuesBecomeRegisterLevels) {
     int value;
     std::int16_t level;
   };
-  const Case cases[] = {{255, 63}, {252, 63}, {128, 32}, {4, 1}, {3, 0}, {0, 0}};
+  // No range test: 256 is stored as 64, which register 10 shows as 0 (its
+  // low 6 bits), and a negative value is rounded down.
+  const Case cases[] = {{255, 63}, {252, 63}, {128, 32}, {4, 1},  {3, 0},
+                        {0, 0},    {256, 64}, {-1, -1},  {-5, -2}, {-8, -2}};
   for (const Case& c : cases) {
     SCOPED_TRACE("value " + std::to_string(c.value));
     PlayDir dir(false);
     dir.Write("palette.pal", UniformPalette(c.value));
     HeadlessDisplay display;
     TargetPalette loaded{};
+    Rgb register10;
     ExpectCleanEnd(RunWithGame(display, [&](Game& game) {
       LoadPalette(game);
       loaded = game.palette;
+      register10 = display.ReadColourRegister(10);
     }));
     for (const PaletteEntry& entry : loaded) {
       EXPECT_EQ(entry.red, c.level);
       EXPECT_EQ(entry.green, c.level);
       EXPECT_EQ(entry.blue, c.level);
     }
+    const auto shown = static_cast<std::uint8_t>(c.level & 63);
+    EXPECT_EQ(register10, (Rgb{shown, shown, shown}));
   }
 }
 

@@ -40,6 +40,7 @@ std::vector<std::string> Filled(int rows, int columns, char c) {
 struct Frame {
   VideoMode mode;
   Registers registers;
+  bool key_waiting;  // a key was waiting for the pass after this frame
 };
 
 struct TitleRun {
@@ -66,7 +67,7 @@ TitleRun PlayTitle(HeadlessDisplay& display, const std::vector<std::string>& key
   TitleRun run;
   Game game(display);
   display.OnFrame([&](HeadlessDisplay& d) {
-    Frame frame{d.CurrentMode(), {}};
+    Frame frame{d.CurrentMode(), {}, d.KeyWaiting()};
     for (int i = 0; i < 256; ++i) frame.registers[i] = d.ReadColourRegister(i);
     if (frame.mode == VideoMode::Mode320x200x256 && run.first_show_frame.empty()) {
       run.first_show_frame.assign(d.FrameBuffer().begin(), d.FrameBuffer().end());
@@ -253,6 +254,50 @@ TEST(TitleSequenceTest, AWaitingKeyEndsTheShowAfterOneFrameAndIsConsumed) {
   for (int i = 1; i <= 161; ++i) ASSERT_EQ(after_pass[i], (Rgb{1, 1, 1})) << i;
   EXPECT_EQ(after_pass[0], (Rgb{1, 1, 1})) << "register 0 is not part of the show";
   EXPECT_EQ(run.key_after, "b") << "only the key that ended the show is consumed";
+}
+
+// A key in the bright phase ends the show in the pass that reads it; then
+// registers 1 to 161, and only those, lose two levels a frame until all are
+// black, and the key is gone.
+TEST(TitleSequenceTest, AKeyDuringTheShowFadesRegisters1To161ByTwoAFrame) {
+  PlayDir dir;
+  HeadlessDisplay display(Guarded());
+  display.QueueKeyAt(100, "k");
+  const TitleRun run = PlayTitle(display);
+  ASSERT_TRUE(run.returned);
+  EXPECT_EQ(run.key_after, "");
+  std::vector<Frame> show;
+  for (const Frame& frame : run.frames) {
+    if (frame.mode == VideoMode::Mode320x200x256) show.push_back(frame);
+  }
+  const auto key_frame = static_cast<std::size_t>(
+      std::find_if(show.begin(), show.end(), [](const Frame& f) { return f.key_waiting; }) -
+      show.begin());
+  ASSERT_LT(key_frame + 1, show.size()) << "the key was not seen during the show";
+  // The frame after the key's pass shows the registers as that pass left them.
+  const Registers& lit = show[key_frame + 1].registers;
+  int brightest = 0;
+  for (int i = 1; i <= 161; ++i) {
+    brightest = std::max({brightest, +lit[i].red, +lit[i].green, +lit[i].blue});
+  }
+  ASSERT_GE(brightest, 10) << "the show had hardly begun";
+  // The fade's last write (all black) is never shown in this mode.
+  EXPECT_EQ(show.size() - (key_frame + 1), static_cast<std::size_t>((brightest + 1) / 2));
+  const auto darker = [](std::uint8_t level) {
+    return static_cast<std::uint8_t>(level > 2 ? level - 2 : 0);
+  };
+  for (std::size_t f = key_frame + 2; f < show.size(); ++f) {
+    SCOPED_TRACE("fade frame " + std::to_string(f - key_frame - 1));
+    const Registers& before = show[f - 1].registers;
+    const Registers& now = show[f].registers;
+    for (int i = 1; i <= 161; ++i) {
+      ASSERT_EQ(now[i], (Rgb{darker(before[i].red), darker(before[i].green),
+                             darker(before[i].blue)}))
+          << "register " << i;
+    }
+    ASSERT_EQ(now[0], (Rgb{1, 1, 1}));
+    for (int i = 162; i <= 200; ++i) ASSERT_EQ(now[i], (Rgb{1, 1, 1})) << "register " << i;
+  }
 }
 
 struct MidnightCase {
