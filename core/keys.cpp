@@ -16,13 +16,13 @@ void WaitForKey(Game& game) {
 
 PlayKey DecodePlayKey(const Text& key) {
   // Compared whole and in this order; the keypad digits steer like the arrows.
-  if (key == "4" || key == ExtendedKey('K')) return PlayKey::Left;
-  if (key == "6" || key == ExtendedKey('M')) return PlayKey::Right;
-  if (key == "8" || key == ExtendedKey('H')) return PlayKey::Up;
-  if (key == "2" || key == "5" || key == ExtendedKey('P')) return PlayKey::Down;
-  if (key == "\x1b") return PlayKey::Esc;
-  if (key == "\r") return PlayKey::Enter;
-  if (key == ExtendedKey(107)) return PlayKey::AltF4;
+  if (key == "4" || key == kLeftKey) return PlayKey::Left;
+  if (key == "6" || key == kRightKey) return PlayKey::Right;
+  if (key == "8" || key == kUpKey) return PlayKey::Up;
+  if (key == "2" || key == "5" || key == kDownKey) return PlayKey::Down;
+  if (key == kEscKey) return PlayKey::Esc;
+  if (key == kEnterKey) return PlayKey::Enter;
+  if (key == kAltF4Key) return PlayKey::AltF4;
   return PlayKey::Other;
 }
 

@@ -1,5 +1,7 @@
 #include "records/exit_sequence.h"
 
+#include "core/keys.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -83,7 +85,7 @@ void ShrinkLine(Game& game) {
 
 // True when the one key taken before a stage is Esc; any other key taken
 // here is thrown away.
-bool EscBeforeStage(Game& game) { return game.display.PollKey() == "\x1b"; }
+bool EscBeforeStage(Game& game) { return game.display.PollKey() == kEscKey; }
 
 // Seconds from `start` to `now` on the time of day, which starts again at 0
 // at midnight.

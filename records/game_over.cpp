@@ -15,15 +15,6 @@ namespace {
 
 constexpr std::size_t kTenthPlace = 10;
 
-const Text kAltF4 = ExtendedKey(107);
-const Text kEsc = "\x1b";
-const Text kEnter = "\r";
-
-void PrintAt(Game& game, std::int16_t row, std::int16_t column, const Text& text) {
-  game.display.SetTextCursor(row, column);
-  game.display.PrintText(text);
-}
-
 // A key with A to Z lowered. Only ordinary keys are lowered: an extended
 // key keeps its scan code, so that Left (NUL and "K") stays Left.
 Text LoweredKey(Text key) {
@@ -35,13 +26,13 @@ Text LoweredKey(Text key) {
 bool AnswerPlayAgain(Game& game) {
   for (;;) {
     const Text key = LoweredKey(game.display.PollKey());
-    if (key == kAltF4) {
+    if (key == kAltF4Key) {
       FadeOut(game);
       SaveSettings(game);
       game.display.EndProgram();
     }
-    if (key == "n" || key == kEsc) return false;
-    if (key == "j" || key == kEnter) return true;
+    if (key == "n" || key == kEscKey) return false;
+    if (key == "j" || key == kEnterKey) return true;
   }
 }
 

@@ -52,16 +52,6 @@ constexpr std::int16_t kAvsluta = 3;
 constexpr std::int16_t kExtremPosition = 4;
 constexpr Difficulty kExtrem = 5;
 
-const Text kEnter = "\r";
-const Text kEsc = "\x1b";
-const Text kUp = ExtendedKey('H');
-const Text kDown = ExtendedKey('P');
-
-void PrintAt(Game& game, std::int16_t row, std::int16_t column, const Text& text) {
-  game.display.SetTextCursor(row, column);
-  game.display.PrintText(text);
-}
-
 void PrintEntries(Game& game, std::span<const MenuEntry> entries) {
   for (const MenuEntry& entry : entries) {
     game.display.SetColour(kLetterColour);
@@ -80,8 +70,8 @@ void PrintMenuCursor(Game& game, std::int16_t position, std::int16_t right_colum
 
 // Up and Down move one place, wrapping around the menu's ends.
 std::int16_t MovedPosition(const Text& key, std::int16_t position, std::int16_t last) {
-  if (key == kUp) return position == 1 ? last : static_cast<std::int16_t>(position - 1);
-  if (key == kDown) return position == last ? 1 : static_cast<std::int16_t>(position + 1);
+  if (key == kUpKey) return position == 1 ? last : static_cast<std::int16_t>(position - 1);
+  if (key == kDownKey) return position == last ? 1 : static_cast<std::int16_t>(position + 1);
   return position;
 }
 
@@ -104,20 +94,20 @@ std::int16_t ChooseMainEntry(Game& game) {
     selection = MovedPosition(key, selection, kAvsluta);
     if (key == "s") {
       selection = kSpela;
-      key = kEnter;
+      key = kEnterKey;
     } else if (key == "l") {
       selection = kLevel;
-      key = kEnter;
+      key = kEnterKey;
     } else if (key == "a") {
       selection = kAvsluta;
-      key = kEnter;
-    } else if (key == kEsc) {
+      key = kEnterKey;
+    } else if (key == kEscKey) {
       // The first Esc goes to Avsluta, a second one chooses it.
-      if (selection == kAvsluta) key = kEnter;
+      if (selection == kAvsluta) key = kEnterKey;
       selection = kAvsluta;
     }
     PrintMenuCursor(game, selection, kMainCursorRightColumn, true);
-    if (key == kEnter) return selection;
+    if (key == kEnterKey) return selection;
   }
 }
 
@@ -157,16 +147,16 @@ void ChooseDifficulty(Game& game) {
     if (!key.empty()) {
       PrintMenuCursor(game, game.difficulty, kDifficultyCursorRightColumn, false);
       game.difficulty = MovedPosition(key, game.difficulty, kExtremPosition);
-      if (key == kEsc) {
+      if (key == kEscKey) {
         game.difficulty = on_entry == kExtrem ? kExtremPosition : on_entry;
-        key = kEnter;
+        key = kEnterKey;
       } else if (const std::int16_t chosen = DifficultyOfLetter(key); chosen != 0) {
         game.difficulty = chosen;
-        key = kEnter;
+        key = kEnterKey;
       }
     }
     PrintMenuCursor(game, game.difficulty, kDifficultyCursorRightColumn, true);
-    if (key == kEnter) break;
+    if (key == kEnterKey) break;
   }
   if (game.difficulty == kExtremPosition) game.difficulty = kExtrem;
   FadeOut(game);
