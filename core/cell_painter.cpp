@@ -11,9 +11,10 @@ namespace ormen {
 
 namespace {
 
-void EraseCell(Display& display, std::int16_t x, std::int16_t y) {
+// The 9x9 box of the cell centred on (x, y).
+void FillCell(Display& display, std::int16_t x, std::int16_t y, std::int16_t colour) {
   display.FillBox(static_cast<std::int16_t>(x - 4), static_cast<std::int16_t>(y - 4),
-                  static_cast<std::int16_t>(x + 4), static_cast<std::int16_t>(y + 4), 0);
+                  static_cast<std::int16_t>(x + 4), static_cast<std::int16_t>(y + 4), colour);
 }
 
 void DrawFood(Game& game, std::int16_t x, std::int16_t y) {
@@ -84,7 +85,7 @@ std::int16_t HeadShade(std::int16_t base, std::int16_t px, std::int16_t py) {
 void CellPainter(Game& game, std::int16_t x, std::int16_t y, std::int16_t mode,
                  std::int16_t direction) {
   if (mode == kEraseMode) {
-    EraseCell(game.display, x, y);
+    FillCell(game.display, x, y, 0);
   } else if (mode == kFoodMode) {
     DrawFood(game, x, y);
   } else {
@@ -110,10 +111,10 @@ void PlaceFood(Game& game) {
     return;
   }
   do {
-    const double column = std::floor(kFoodColumns * static_cast<double>(display.Random()));
-    play.food_x = static_cast<std::int16_t>(9 * column + 56);
-    const double row = std::floor(kFoodRows * static_cast<double>(display.Random()));
-    play.food_y = static_cast<std::int16_t>(9 * row + 83);
+    const int column = 1 + static_cast<int>(kFoodColumns * static_cast<double>(display.Random()));
+    play.food_x = CellCentreX(column);
+    const int row = static_cast<int>(kFoodRows * static_cast<double>(display.Random()));
+    play.food_y = CellCentreY(row);
   } while (display.GetPixel(play.food_x, play.food_y) > 0);
   CellPainter(game, play.food_x, play.food_y, kFoodMode, 0);
 }
@@ -122,9 +123,7 @@ void WallBlock(Game& game, std::int16_t column, std::int16_t row) {
   Display& display = game.display;
   display.WaitVerticalRetrace();
   display.WaitVerticalRetrace();
-  display.FillBox(
-      static_cast<std::int16_t>(9 * column + 43), static_cast<std::int16_t>(9 * row + 79),
-      static_cast<std::int16_t>(9 * column + 51), static_cast<std::int16_t>(9 * row + 87), -1);
+  FillCell(display, CellCentreX(column), CellCentreY(row), -1);
 }
 
 }  // namespace ormen

@@ -7,8 +7,8 @@
 #include "core/playfield.h"
 #include "core/stages.h"
 #include "presentation/palette.h"
+#include "records/exit_sequence.h"
 #include "records/game_over.h"
-#include "records/settings.h"
 
 namespace ormen {
 
@@ -25,8 +25,7 @@ void Steer(PlayState& play, std::int16_t step_x, std::int16_t step_y, std::int16
 }
 
 void Pause(Game& game) {
-  game.display.SetTextCursor(23, 50);
-  game.display.PrintText(Cp437("Pause       "));
+  PrintAt(game, 23, 50, Cp437("Pause       "));
   WaitForKey(game);
   PrintScoreLine(game);
 }
@@ -54,16 +53,10 @@ void Eat(Game& game) {
   PlaceFood(game);
 }
 
+// The stage banner and the score line; no frame passes while they are printed.
 void ShowStartBanner(Game& game) {
-  Display& display = game.display;
-  display.SetTextCursor(13, 22);
-  display.PrintText(Cp437("LEVEL: "), false);
-  display.PrintInteger(game.play.stage);
   PrintScoreLine(game);
-  display.SetTextCursor(15, 15);
-  display.PrintText(Cp437("Tryck på valfri tangent"));
-  display.SetTextCursor(16, 20);
-  display.PrintText(Cp437("för att starta."));
+  PrintStageBanner(game, 20, Cp437("för att starta."));
 }
 
 }  // namespace
@@ -112,9 +105,7 @@ TickOutcome PlayTick(Game& game) {
       Pause(game);
       break;
     case PlayKey::AltF4:
-      FadeOut(game);
-      SaveSettings(game);
-      display.EndProgram();
+      QuitAtOnce(game);
     case PlayKey::Other:
       break;
   }

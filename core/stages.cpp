@@ -37,17 +37,6 @@ void ResetSnake(Game& game) {
   play.direction = kRight;
 }
 
-void PrintStageBanner(Game& game) {
-  Display& display = game.display;
-  display.SetTextCursor(13, 22);
-  display.PrintText(Cp437("LEVEL: "), false);
-  display.PrintInteger(game.play.stage);
-  display.SetTextCursor(15, 15);
-  display.PrintText(Cp437("Tryck på valfri tangent"));
-  display.SetTextCursor(16, 18);
-  display.PrintText(Cp437("för att fortsätta."));
-}
-
 void TurnUp(PlayState& play) {
   play.step_x = 0;
   play.step_y = -9;
@@ -62,6 +51,15 @@ std::int16_t FoodQuota(const Game& game) {
 
 int WallLayout(std::int16_t stage) { return (stage - 1) % 6; }
 
+void PrintStageBanner(Game& game, std::int16_t column, const Text& second_line) {
+  Display& display = game.display;
+  display.SetTextCursor(13, 22);
+  display.PrintText(Cp437("LEVEL: "), false);
+  display.PrintInteger(game.play.stage);
+  PrintAt(game, 15, 15, Cp437("Tryck på valfri tangent"));
+  PrintAt(game, 16, column, second_line);
+}
+
 void ClearStage(Game& game) {
   PlayState& play = game.play;
   play.foods_eaten = 0;
@@ -72,7 +70,7 @@ void ClearStage(Game& game) {
   ++play.stage;
   ResetSnake(game);
   ClearPlayfield(game);
-  PrintStageBanner(game);
+  PrintStageBanner(game, 18, Cp437("för att fortsätta."));
   DrainKeys(game);
   WaitForKey(game);
   ClearPlayfield(game);

@@ -13,6 +13,10 @@ std::int16_t FoodQuota(const Game& game);
 // starts without walls).
 int WallLayout(std::int16_t stage);
 
+// The stage's number and the prompt for a key, whose second line stands
+// from `column` of row 16.
+void PrintStageBanner(Game& game, std::int16_t column, const Text& second_line);
+
 void ClearStage(Game& game);
 void BuildWalls(Game& game);
 

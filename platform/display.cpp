@@ -12,8 +12,6 @@
 namespace ormen {
 namespace {
 
-constexpr char kIllegalFunctionCall[] = "Illegal function call";
-
 // The generator is SplitMix64: a counter stepped by the golden ratio and
 // mixed. Every run starts from the same state.
 constexpr std::uint64_t kRandomStart = 0x4F524D454E2D5247ULL;

@@ -6,11 +6,11 @@
 #include <cstddef>
 
 #include "platform/display.h"
+#include "platform/program_stop.h"
 
 namespace ormen {
 namespace {
 
-constexpr char kIllegalFunctionCall[] = "Illegal function call";
 constexpr std::size_t kHeaderBytes = 4;
 constexpr int kPlanes = 4;
 

@@ -4,11 +4,10 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/program_stop.h"
 
 namespace ormen {
 namespace {
-
-constexpr char kIllegalFunctionCall[] = "Illegal function call";
 
 // A whole number right-aligned in a field of `width`; a number too wide for
 // the field is printed whole after a "%".

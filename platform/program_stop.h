@@ -8,6 +8,9 @@
 
 namespace ormen {
 
+// The message of a fatal stop for an argument out of range.
+inline constexpr char kIllegalFunctionCall[] = "Illegal function call";
+
 struct ProgramStop {
   int exit_status = 0;
   std::string message;   // a fatal stop's message

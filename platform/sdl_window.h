@@ -37,7 +37,6 @@ class SdlWindow {
   void ToggleFullscreen();
 
   SDL_Window* Window() const { return window_; }
-  Uint32 Id() const { return SDL_GetWindowID(window_); }
 
   // The largest whole scale at which 640x480 fits into a usable area.
   static int ScaleFor(int usable_width, int usable_height);

@@ -88,10 +88,12 @@ static_assert(std::adjacent_find(kCodeOf.begin(), kCodeOf.end(),
                                  }) == kCodeOf.end(),
               "a code point must stand for one code only");
 
+// What NextCodePoint yields for a malformed sequence.
+constexpr char32_t kBad = 0xFFFFFFFF;
+
 // Decodes the UTF-8 character at `text[pos]` and moves `pos` past it. A
-// malformed sequence yields 0xFFFFFFFF and moves one byte on.
+// malformed sequence yields kBad and moves one byte on.
 char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-  constexpr char32_t kBad = 0xFFFFFFFF;
   const auto lead = static_cast<unsigned char>(text[pos++]);
   if (lead < 0x80) return lead;
   int length = 0;
@@ -163,6 +165,14 @@ Text Cp437(std::string_view utf8) {
     if (code >= 0) out += static_cast<char>(code);
   }
   return out;
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (NextCodePoint(text, pos) == kBad) return false;
+  }
+  return true;
 }
 
 std::string ToUtf8(std::string_view cp437) {

@@ -20,6 +20,9 @@ int UnicodeToCp437(char32_t code_point);
 // UTF-8 source text to code page 437; characters outside the set are dropped.
 Text Cp437(std::string_view utf8);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsWellFormedUtf8(std::string_view text);
+
 // Code page 437 bytes to UTF-8, for the terminal and for test output.
 std::string ToUtf8(std::string_view cp437);
 

@@ -38,17 +38,22 @@ std::string_view TakeUntil(TextCursor& cursor, std::string_view terminators) {
   return cursor.bytes.substr(start, end - start);
 }
 
+// Takes a CR and the LF after it, when the cursor stands on a CR.
+void TakeLineEnd(TextCursor& cursor) {
+  if (AtEnd(cursor) || Current(cursor) != kCarriageReturn) return;
+  ++cursor.position;
+  if (!AtEnd(cursor) && Current(cursor) == kLineFeed) ++cursor.position;
+}
+
 // What follows a field's value (or a quoted value's closing quote): blanks
 // are skipped, then a comma is taken, or a CR with the LF after it; anything
 // else is left for the next read.
 void FinishField(TextCursor& cursor) {
   SkipBlanks(cursor);
-  if (AtEnd(cursor)) return;
-  if (Current(cursor) == kComma) {
+  if (!AtEnd(cursor) && Current(cursor) == kComma) {
     ++cursor.position;
-  } else if (Current(cursor) == kCarriageReturn) {
-    ++cursor.position;
-    if (!AtEnd(cursor) && Current(cursor) == kLineFeed) ++cursor.position;
+  } else {
+    TakeLineEnd(cursor);
   }
 }
 
@@ -149,9 +154,7 @@ ReadStatus ReadIntegerFieldAt(TextCursor& cursor, std::int16_t& value) {
 ReadStatus ReadLineAt(TextCursor& cursor, Text& value) {
   if (AtEnd(cursor)) return ReadStatus::PastEnd;
   value = Text(TakeUntil(cursor, "\r"));
-  if (AtEnd(cursor)) return ReadStatus::Ok;
-  ++cursor.position;
-  if (!AtEnd(cursor) && Current(cursor) == kLineFeed) ++cursor.position;
+  TakeLineEnd(cursor);
   return ReadStatus::Ok;
 }
 

@@ -23,11 +23,6 @@ std::int16_t RegisterLevel(std::int16_t value) {
   return static_cast<std::int16_t>(FloorDivide(value, 4));
 }
 
-// The fraction step / steps of a target level, rounded down.
-std::uint8_t FadedLevel(std::int16_t target, std::int16_t step, std::int16_t steps) {
-  return static_cast<std::uint8_t>(FloorDivide(target * step, steps));
-}
-
 // Writes colours 1 to 14 at the fraction step / steps of the target palette.
 void WriteFadeStep(Game& game, std::int16_t step, std::int16_t steps) {
   for (std::int16_t c = kFirstFadedColour; c <= kLastFadedColour; ++c) {
@@ -39,6 +34,10 @@ void WriteFadeStep(Game& game, std::int16_t step, std::int16_t steps) {
 }
 
 }  // namespace
+
+std::uint8_t FadedLevel(std::int16_t target, std::int16_t step, std::int16_t steps) {
+  return static_cast<std::uint8_t>(FloorDivide(target * step, steps));
+}
 
 void LoadPalette(Game& game) {
   Files& files = game.files;

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/time_of_day.h"
+#include "presentation/palette.h"
+
 namespace ormen {
 
 namespace {
@@ -81,7 +84,6 @@ constexpr int kStreamTop = 130;
 constexpr int kKeyFadeTop = 161;
 constexpr int kStartColourTop = 200;
 constexpr float kBrightPhaseSeconds = 3.0f;
-constexpr float kSecondsPerDay = 86400.0f;
 
 // A colour with signed levels, so that the steps of the show can compare them.
 struct Levels {
@@ -108,14 +110,6 @@ void RaiseTowards(std::int16_t& level, std::int16_t target) {
 
 std::int16_t RandomLevel(Display& display) {
   return static_cast<std::int16_t>(std::floor(static_cast<double>(display.Random()) * 62.0 + 1.0));
-}
-
-// Seconds from `start` to `now` on the time of day, which restarts at 0 at
-// midnight.
-float ElapsedSince(float start, float now) {
-  float elapsed = now - start;
-  if (elapsed < 0.0f) elapsed += kSecondsPerDay;
-  return elapsed;
 }
 
 // The stream of colours through registers 1 to 130: a new colour enters at
@@ -149,7 +143,7 @@ bool RunColourShow(Display& display) {
     }
     const Rgb fed = ToRgb(head);
     display.WriteColourRegister(kStreamTop, fed.red, fed.green, fed.blue);
-    if (ElapsedSince(start, display.TimeOfDay()) > kBrightPhaseSeconds) {
+    if (SecondsSince(start, display.TimeOfDay()) > kBrightPhaseSeconds) {
       ending = true;
       target = Levels{};
     }
@@ -193,9 +187,9 @@ void DrawGameBanner(Display& display, const ImageGrid& banner) {
 void FadeInColour15(Display& display, const PaletteEntry& target) {
   for (std::int16_t step = 0; step <= 50; ++step) {
     display.WaitVerticalRetrace();
-    display.WriteColourRegister(15, static_cast<std::uint8_t>(target.red * step / 50),
-                                static_cast<std::uint8_t>(target.green * step / 50),
-                                static_cast<std::uint8_t>(target.blue * step / 50));
+    display.WriteColourRegister(15, FadedLevel(target.red, step, 50),
+                                FadedLevel(target.green, step, 50),
+                                FadedLevel(target.blue, step, 50));
   }
 }
 

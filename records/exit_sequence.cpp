@@ -1,10 +1,10 @@
 #include "records/exit_sequence.h"
 
-#include "core/keys.h"
-
 #include <cstdint>
 #include <vector>
 
+#include "core/keys.h"
+#include "core/time_of_day.h"
 #include "presentation/palette.h"
 #include "records/settings.h"
 
@@ -18,7 +18,6 @@ constexpr std::int16_t kBlack = 0;
 using BannerImage = std::vector<std::int16_t>;
 constexpr std::size_t kBannerWords = 4601;
 constexpr float kFinalWaitSeconds = 0.3F;
-constexpr float kSecondsPerDay = 86400.0F;
 
 // The banner at the top of the screen, the rectangle (90, 28)-(550, 66).
 constexpr std::int16_t kBannerLeft = 90;
@@ -87,14 +86,6 @@ void ShrinkLine(Game& game) {
 // here is thrown away.
 bool EscBeforeStage(Game& game) { return game.display.PollKey() == kEscKey; }
 
-// Seconds from `start` to `now` on the time of day, which starts again at 0
-// at midnight.
-float SecondsSince(float start, float now) {
-  float elapsed = now - start;
-  if (elapsed < 0) elapsed += kSecondsPerDay;
-  return elapsed;
-}
-
 // Polls the clock once a frame until the wait has passed.
 void WaitFinalPause(Game& game, float start) {
   while (SecondsSince(start, game.display.TimeOfDay()) < kFinalWaitSeconds) {
@@ -124,6 +115,12 @@ void ExitSequence(Game& game) {
   SaveSettings(game);
   WaitFinalPause(game, start);
   game.display.EndProgram(0);
+}
+
+void QuitAtOnce(Game& game) {
+  FadeOut(game);
+  SaveSettings(game);
+  game.display.EndProgram();
 }
 
 }  // namespace ormen

@@ -6,5 +6,7 @@
 namespace ormen {
 
 [[noreturn]] void ExitSequence(Game& game);
+// The end by Alt+F4: a fade-out and the settings save, without the animation.
+[[noreturn]] void QuitAtOnce(Game& game);
 
 }  // namespace ormen

@@ -5,9 +5,9 @@
 #include "core/keys.h"
 #include "core/playfield.h"
 #include "presentation/palette.h"
+#include "records/exit_sequence.h"
 #include "records/menus.h"
 #include "records/name_entry.h"
-#include "records/settings.h"
 
 namespace ormen {
 
@@ -26,11 +26,7 @@ Text LoweredKey(Text key) {
 bool AnswerPlayAgain(Game& game) {
   for (;;) {
     const Text key = LoweredKey(game.display.PollKey());
-    if (key == kAltF4Key) {
-      FadeOut(game);
-      SaveSettings(game);
-      game.display.EndProgram();
-    }
+    if (key == kAltF4Key) QuitAtOnce(game);
     if (key == "n" || key == kEscKey) return false;
     if (key == "j" || key == kEnterKey) return true;
   }

@@ -21,11 +21,6 @@ using testing::CentreY;
 using testing::CoreGame;
 using testing::SnakeCells;
 
-const std::string kUpKey = ExtendedKey('H');
-const std::string kDownKey = ExtendedKey('P');
-const std::string kLeftKey = ExtendedKey('K');
-const std::string kRightKey = ExtendedKey('M');
-
 Cell HeadCell(const Game& game) { return testing::CellOf(game.play.head_x, game.play.head_y); }
 
 // Ticks once; the key, when given, is the one this tick reads.

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "platform/headless_display.h"
+#include "tests/support/pixels.h"
 
 namespace ormen {
 namespace {
 
-// The colour of pixel (x, y), with the coordinates as plain ints.
-int At(const Display& display, int x, int y) {
-  return display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-}
+using testing::At;
 
 // How many pixels of the screen have `colour`.
 long CountColour(const Display& display, std::uint8_t colour) {

@@ -10,14 +10,12 @@
 
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
+#include "tests/support/pixels.h"
 
 namespace ormen {
 namespace {
 
-// The colour of pixel (x, y), with the coordinates as plain ints.
-int At(const Display& display, int x, int y) {
-  return display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-}
+using testing::At;
 
 using Words = std::vector<std::int16_t>;
 

@@ -8,14 +8,12 @@
 
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
+#include "tests/support/pixels.h"
 
 namespace ormen {
 namespace {
 
-// The colour of pixel (x, y), with the coordinates as plain ints.
-int At(const Display& display, int x, int y) {
-  return display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-}
+using testing::At;
 
 // What a print put on the text screen, as the line the terminal got.
 std::string PrintedLine(const std::function<void(Display&)>& print) {

@@ -12,15 +12,13 @@
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
 #include "tests/support/bot.h"
+#include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
 namespace {
 
-// The colour of pixel (x, y), with the coordinates as plain ints.
-int At(const Display& display, int x, int y) {
-  return display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-}
+using testing::At;
 
 // A run whose standard error is kept apart for the test to read.
 struct QuietRun {

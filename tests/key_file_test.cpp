@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
+
 namespace ormen {
 namespace {
-
-std::string Ext(char scan) { return std::string{'\0', scan}; }
 
 struct GoodLine {
   const char* line;
@@ -26,18 +26,18 @@ TEST_P(KeyFileGoodLine, GivesItsKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, KeyFileGoodLine,
     ::testing::Values(
-        GoodLine{"10 up", {{10, Ext('H')}}},
-        GoodLine{"11 DOWN", {{11, Ext('P')}}},
-        GoodLine{"12 left", {{12, Ext('K')}}},
-        GoodLine{"13 right", {{13, Ext('M')}}},
+        GoodLine{"10 up", {{10, ExtendedKey('H')}}},
+        GoodLine{"11 DOWN", {{11, ExtendedKey('P')}}},
+        GoodLine{"12 left", {{12, ExtendedKey('K')}}},
+        GoodLine{"13 right", {{13, ExtendedKey('M')}}},
         GoodLine{"0 enter", {{0, "\r"}}},
         GoodLine{"1 esc", {{1, "\x1b"}}},
         GoodLine{"2 tab", {{2, "\t"}}},
         GoodLine{"3 backspace", {{3, "\b"}}},
         GoodLine{"4 space", {{4, " "}}},
-        GoodLine{"5 alt+f4", {{5, Ext(107)}}},
-        GoodLine{"6 f1", {{6, Ext(59)}}},
-        GoodLine{"7 F10", {{7, Ext(68)}}},
+        GoodLine{"5 alt+f4", {{5, ExtendedKey(107)}}},
+        GoodLine{"6 f1", {{6, ExtendedKey(59)}}},
+        GoodLine{"7 F10", {{7, ExtendedKey(68)}}},
         GoodLine{"8 s", {{8, "s"}}},
         GoodLine{"9 S", {{9, "S"}}},
         GoodLine{"20 \xc3\xa5", {{20, "\x86"}}},          // å
@@ -64,7 +64,7 @@ TEST_P(KeyFileBadLine, IsReported) {
   EXPECT_NE(parsed.errors[0].message.find(GetParam().message_part), std::string::npos)
       << parsed.errors[0].message;
   // The good lines around it still count.
-  EXPECT_EQ(parsed.keys, (std::vector<TimedKey>{{1, Ext('H')}, {2, Ext('P')}}));
+  EXPECT_EQ(parsed.keys, (std::vector<TimedKey>{{1, ExtendedKey('H')}, {2, ExtendedKey('P')}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,9 +7,12 @@
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
 #include "presentation/footer.h"
+#include "tests/support/pixels.h"
 
 namespace ormen {
 namespace {
+
+using testing::At;
 
 // The glyph as it should look: X set, blank left as it was.
 constexpr const char* kGlyph[] = {
@@ -81,7 +84,7 @@ TEST(CreditsFooterTest, RuleCreditsAddressAndVersion) {
   // cursor at the start of row 28.
   for (int y = 400; y < 448; ++y) {
     for (int x = 0; x < 640; ++x) {
-      const std::int16_t colour = display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+      const int colour = At(display, x, y);
       ASSERT_TRUE(colour == 0 || colour == 15 || colour == 3) << x << "," << y;
     }
   }
@@ -106,7 +109,7 @@ TEST(CreditsFooterTest, TheGlyphFollowsTheCreditLine) {
       const int x = 441 + dx;
       const int y = 418 + dy;
       const bool set = dy >= 0 && dy < 6 && dx < 15 && kGlyph[dy][dx] == 'X';
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+      EXPECT_EQ(At(display, x, y),
                 set ? 15 : 3)
           << x << "," << y;
     }
@@ -137,7 +140,7 @@ TEST(TrademarkGlyphTest, PaintsItsFigureAndNoBackground) {
       const int dy = y - 100;
       const bool set = dx >= 0 && dx < 15 && dy >= 0 && dy < 6 && kGlyph[dy][dx] == 'X';
       const int background = (x + y) % 2 == 0 ? 0 : 9;
-      EXPECT_EQ(display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+      EXPECT_EQ(At(display, x, y),
                 set ? 6 : background)
           << x << "," << y;
     }

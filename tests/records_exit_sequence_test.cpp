@@ -9,6 +9,7 @@
 #include <string>
 
 #include "records/exit_sequence.h"
+#include "tests/support/pixels.h"
 #include "tests/support/records_fixture.h"
 
 namespace ormen {
@@ -61,8 +62,7 @@ class ExitSequenceTest : public RecordsTest {
   int WhitePixelsInRow(int y) const {
     int count = 0;
     for (int x = 0; x < 640; ++x)
-      count +=
-          display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == kWhite;
+      count += At(display, x, y) == kWhite;
     return count;
   }
   int WhitePixels() const {

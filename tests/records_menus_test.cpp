@@ -8,6 +8,7 @@
 
 #include "records/highscore_file.h"
 #include "records/menus.h"
+#include "tests/support/pixels.h"
 #include "tests/support/records_fixture.h"
 
 namespace ormen {
@@ -209,7 +210,7 @@ TEST_F(MenusTest, MainMenuReturnsFadedOutWithThePlayfieldCleared) {
   EXPECT_TRUE(FadedOut());
   for (int y = 87; y <= 376; y += 7) {
     for (int x = 51; x <= 349; x += 5) {
-      ASSERT_EQ(display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)), 0);
+      ASSERT_EQ(At(display, x, y), 0);
     }
   }
 }

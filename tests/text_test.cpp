@@ -116,6 +116,14 @@ TEST(Cp437, MalformedUtf8IsDroppedWithoutEatingGoodText) {
   for (const DropCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.utf8));
     EXPECT_EQ(Cp437(c.utf8), c.cp437);
+    EXPECT_FALSE(IsWellFormedUtf8(c.utf8));
+  }
+}
+
+TEST(Cp437, WellFormedUtf8IsTold) {
+  for (const char* utf8 : {"", "abc", "KÃ¤r", "âº", "ð", ""}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(utf8)));
+    EXPECT_TRUE(IsWellFormedUtf8(utf8));
   }
 }
 

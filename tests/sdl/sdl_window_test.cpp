@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/keys.h"
 #include "platform/program_end.h"
 #include "platform/sdl_window.h"
 
@@ -37,8 +38,6 @@ double ProcessCpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
   return static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
 }
-
-std::string Ext(char scan) { return std::string{'\0', scan}; }
 
 void PushKeyDown(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, Uint8 repeat = 0) {
   SDL_Event event{};
@@ -297,21 +296,21 @@ TEST(SdlKeys, EventsBecomeTheGamesKeys) {
       {"text aÖ", [] { PushTextInput("a\xc3\x96"); }, {"a", "\x99"}},
       {"text € dropped", [] { PushTextInput("\xe2\x82\xac"); }, {}},
       {"text blank", [] { PushTextInput(" "); }, {" "}},
-      {"up", [] { PushKeyDown(SDL_SCANCODE_UP); }, {Ext('H')}},
-      {"left", [] { PushKeyDown(SDL_SCANCODE_LEFT); }, {Ext('K')}},
-      {"right", [] { PushKeyDown(SDL_SCANCODE_RIGHT); }, {Ext('M')}},
-      {"down", [] { PushKeyDown(SDL_SCANCODE_DOWN); }, {Ext('P')}},
+      {"up", [] { PushKeyDown(SDL_SCANCODE_UP); }, {ExtendedKey('H')}},
+      {"left", [] { PushKeyDown(SDL_SCANCODE_LEFT); }, {ExtendedKey('K')}},
+      {"right", [] { PushKeyDown(SDL_SCANCODE_RIGHT); }, {ExtendedKey('M')}},
+      {"down", [] { PushKeyDown(SDL_SCANCODE_DOWN); }, {ExtendedKey('P')}},
       {"held up repeats",
        [] {
          PushKeyDown(SDL_SCANCODE_UP);
          PushKeyDown(SDL_SCANCODE_UP, KMOD_NONE, 1);
          PushKeyDown(SDL_SCANCODE_UP, KMOD_NONE, 1);
        },
-       {Ext('H'), Ext('H'), Ext('H')}},
-      {"keypad 8, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_8); }, {Ext('H')}},
-      {"keypad 4, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_4); }, {Ext('K')}},
-      {"keypad 6, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_6); }, {Ext('M')}},
-      {"keypad 2, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_2); }, {Ext('P')}},
+       {ExtendedKey('H'), ExtendedKey('H'), ExtendedKey('H')}},
+      {"keypad 8, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_8); }, {ExtendedKey('H')}},
+      {"keypad 4, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_4); }, {ExtendedKey('K')}},
+      {"keypad 6, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_6); }, {ExtendedKey('M')}},
+      {"keypad 2, Num Lock off", [] { PushKeyDown(SDL_SCANCODE_KP_2); }, {ExtendedKey('P')}},
       {"keypad 7 9 1 3 0 ., Num Lock off",
        [] {
          for (SDL_Scancode s : {SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_9, SDL_SCANCODE_KP_1,
@@ -330,10 +329,10 @@ TEST(SdlKeys, EventsBecomeTheGamesKeys) {
       {"esc", [] { PushKeyDown(SDL_SCANCODE_ESCAPE); }, {"\x1b"}},
       {"backspace", [] { PushKeyDown(SDL_SCANCODE_BACKSPACE); }, {"\b"}},
       {"tab", [] { PushKeyDown(SDL_SCANCODE_TAB); }, {"\t"}},
-      {"f1", [] { PushKeyDown(SDL_SCANCODE_F1); }, {Ext(59)}},
-      {"f10", [] { PushKeyDown(SDL_SCANCODE_F10); }, {Ext(68)}},
-      {"f4", [] { PushKeyDown(SDL_SCANCODE_F4); }, {Ext(62)}},
-      {"alt+f4", [] { PushKeyDown(SDL_SCANCODE_F4, KMOD_LALT); }, {Ext(107)}},
+      {"f1", [] { PushKeyDown(SDL_SCANCODE_F1); }, {ExtendedKey(59)}},
+      {"f10", [] { PushKeyDown(SDL_SCANCODE_F10); }, {ExtendedKey(68)}},
+      {"f4", [] { PushKeyDown(SDL_SCANCODE_F4); }, {ExtendedKey(62)}},
+      {"alt+f4", [] { PushKeyDown(SDL_SCANCODE_F4, KMOD_LALT); }, {ExtendedKey(107)}},
       {"letter key press: the letter comes as text",
        [] {
          PushKeyDown(SDL_SCANCODE_S);
@@ -368,11 +367,11 @@ TEST(SdlKeys, AltF4TakenByTheWindowManagerIsTheKeyAndClosesNothing) {
   SDL_SetModState(KMOD_LALT);
   PushWindowClose(display.Window());
   const ProgramResult result = RunToEnd(display, [&] {
-    EXPECT_EQ(KeysAfterAFrame(display), std::vector<std::string>{Ext(107)});
+    EXPECT_EQ(KeysAfterAFrame(display), std::vector<std::string>{ExtendedKey(107)});
     // The key itself and the window manager's close request: one key.
     PushKeyDown(SDL_SCANCODE_F4, KMOD_LALT);
     PushWindowClose(display.Window());
-    EXPECT_EQ(KeysAfterAFrame(display), std::vector<std::string>{Ext(107)});
+    EXPECT_EQ(KeysAfterAFrame(display), std::vector<std::string>{ExtendedKey(107)});
   });
   SDL_SetModState(KMOD_NONE);
   EXPECT_FALSE(ended);

@@ -16,6 +16,7 @@
 #include "core/game.h"
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
+#include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen::testing {
@@ -93,8 +94,7 @@ inline std::set<int> CellColours(const Display& display, int row, int column) {
   std::set<int> colours;
   for (int y = 16 * (row - 1); y < 16 * row; ++y) {
     for (int x = 8 * (column - 1); x < 8 * column; ++x) {
-      const int colour =
-          display.GetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+      const int colour = At(display, x, y);
       if (colour > 0) colours.insert(colour);
     }
   }
