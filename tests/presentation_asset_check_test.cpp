@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/game.h"
@@ -16,6 +17,25 @@ namespace ormen {
 namespace {
 
 using testing::PlayDir;
+
+// What a run of the check gives: how the run ended, and whether the check
+// returned to its caller (start-up goes on) instead of ending the program.
+struct CheckRun {
+  ProgramResult result;
+  bool returned = false;
+};
+
+// Runs the check in the current directory on `display`; `before` runs first.
+CheckRun RunCheck(HeadlessDisplay& display, const std::function<void()>& before = {}) {
+  Game game(display);
+  CheckRun run;
+  run.result = RunToEnd(display, [&] {
+    if (before) before();
+    CheckAssets(game);
+    run.returned = true;
+  });
+  return run;
+}
 
 // What a file is before the check.
 enum class Asset { Missing, Empty, OneByte, Whole };
@@ -81,13 +101,8 @@ TEST_P(CheckAssetsTest, EndsOrGoesOnAsTheFilesAre) {
   Lay(dir, "vilbor.img", c.banner);
 
   HeadlessDisplay display;
-  Game game(display);
-  bool returned = false;
-  const ProgramResult result = RunToEnd(display, [&] {
-    display.PrintText(Cp437("text left on the terminal"));
-    CheckAssets(game);
-    returned = true;
-  });
+  const auto [result, returned] =
+      RunCheck(display, [&] { display.PrintText(Cp437("text left on the terminal")); });
 
   const std::string message = c.message;
   if (message.empty()) {
@@ -135,12 +150,7 @@ TEST(CheckAssetsShippedTest, TheShippedAssetsPassWithout2Img) {
   std::filesystem::remove(dir.path() / "2.img");
   const std::string palette = dir.Read("palette.pal");
   HeadlessDisplay display;
-  Game game(display);
-  bool returned = false;
-  const ProgramResult result = RunToEnd(display, [&] {
-    CheckAssets(game);
-    returned = true;
-  });
+  const auto [result, returned] = RunCheck(display);
   EXPECT_TRUE(returned);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(dir.Read("palette.pal"), palette);
@@ -160,12 +170,7 @@ TEST(CheckAssetsShippedTest, AReadOnlyInstallationPasses) {
   }
   fs::permissions(dir.path(), read_only | fs::perms::owner_exec);
   HeadlessDisplay display;
-  Game game(display);
-  bool returned = false;
-  const ProgramResult result = RunToEnd(display, [&] {
-    CheckAssets(game);
-    returned = true;
-  });
+  const auto [result, returned] = RunCheck(display);
   fs::permissions(dir.path(), fs::perms::owner_all);
   EXPECT_TRUE(returned) << result.message;
   EXPECT_EQ(result.exit_status, 0);
