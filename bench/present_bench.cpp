@@ -1,5 +1,6 @@
-// What showing one 640x480 frame costs: the frame buffer through the colour
-// registers alone, and with the window's texture upload and render on SDL's
+// What showing a 640x480 frame costs: the frame buffer through the colour
+// registers alone, finding what changed since the frame last shown, and the
+// window's whole presentation (compare, convert, scale, push) on SDL's
 // windowless video drivers (skipped where a driver cannot start).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_diff.h"
 #include "platform/headless_display.h"
 #include "platform/sdl_window.h"
 
@@ -43,10 +45,40 @@ void BM_RenderArgb(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderArgb);
 
-// `changing`: every frame has a new colour register value, as in a fade, so
-// each one is rendered, uploaded and drawn; otherwise the frame stays the same
-// and the window finds that out and skips it, as in an idle menu.
-void PresentOn(benchmark::State& state, const char* driver, bool changing) {
+// Finding the changes of a frame: none (a menu), one cell and the score line
+// (a tick of play), one colour register used by the playfield (a fade).
+enum class Change { None, Tick, Register };
+
+void ApplyChange(Display& display, Change change, std::int16_t step) {
+  if (change == Change::Tick) {
+    const auto x = static_cast<std::int16_t>(60 + 9 * (step % 30));
+    display.FillBox(x, 209, static_cast<std::int16_t>(x + 8), 217,
+                    static_cast<std::int16_t>(10 + step % 5));
+    display.SetTextCursor(24, 46);
+    display.PrintInteger(step);
+  } else if (change == Change::Register) {
+    display.WriteColourRegister(5, static_cast<std::uint8_t>(step & 63), 0, 42);
+  }
+}
+
+void BM_FrameDiff(benchmark::State& state, Change change) {
+  HeadlessDisplay display;
+  DrawScene(display);
+  ShownFrame shown;
+  shown.Update(display);
+  std::int16_t step = 0;
+  for (auto _ : state) {
+    ApplyChange(display, change, ++step);
+    benchmark::DoNotOptimize(shown.Update(display));
+  }
+}
+BENCHMARK_CAPTURE(BM_FrameDiff, unchanged, Change::None);
+BENCHMARK_CAPTURE(BM_FrameDiff, tick, Change::Tick);
+BENCHMARK_CAPTURE(BM_FrameDiff, register, Change::Register);
+
+// The whole presentation of a frame on a windowless driver: compare, and for
+// a changed frame convert, scale and push what changed.
+void PresentOn(benchmark::State& state, const char* driver, Change change) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     state.SkipWithError((std::string("no ") + driver + " video: " + SDL_GetError()).c_str());
@@ -59,29 +91,30 @@ void PresentOn(benchmark::State& state, const char* driver, bool changing) {
     state.SkipWithError(error.c_str());
     return;
   }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(SDL_GetRenderer(window->Window()), &info);
   int width = 0, height = 0;
   SDL_GetWindowSize(window->Window(), &width, &height);
-  state.SetLabel(std::string(info.name) + " renderer, window " + std::to_string(width) + "x" +
-                 std::to_string(height));
+  state.SetLabel(std::string(window->Path() == WindowPath::Surface ? "window surface"
+                                                                   : "renderer") +
+                 ", window " + std::to_string(width) + "x" + std::to_string(height));
 
   HeadlessDisplay display;
   DrawScene(display);
   window->Present(display);
-  std::uint8_t level = 0;
+  std::int16_t step = 0;
   for (auto _ : state) {
-    if (changing) display.WriteColourRegister(5, level++, 0, 42);
+    ApplyChange(display, change, ++step);
     window->Present(display);
   }
   window.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-BENCHMARK_CAPTURE(PresentOn, dummy_changing, "dummy", true);
-BENCHMARK_CAPTURE(PresentOn, dummy_unchanged, "dummy", false);
-BENCHMARK_CAPTURE(PresentOn, offscreen_changing, "offscreen", true);
-BENCHMARK_CAPTURE(PresentOn, offscreen_unchanged, "offscreen", false);
+BENCHMARK_CAPTURE(PresentOn, dummy_unchanged, "dummy", Change::None);
+BENCHMARK_CAPTURE(PresentOn, dummy_tick, "dummy", Change::Tick);
+BENCHMARK_CAPTURE(PresentOn, dummy_register, "dummy", Change::Register);
+BENCHMARK_CAPTURE(PresentOn, offscreen_unchanged, "offscreen", Change::None);
+BENCHMARK_CAPTURE(PresentOn, offscreen_tick, "offscreen", Change::Tick);
+BENCHMARK_CAPTURE(PresentOn, offscreen_register, "offscreen", Change::Register);
 
 }  // namespace
 }  // namespace ormen

@@ -26,11 +26,6 @@ std::uint64_t Mix(std::uint64_t z) {
 
 constexpr long kHundredthsPerDay = 86400L * 100L;
 
-// A 6-bit level as an 8-bit one, so that 63 becomes 255.
-constexpr std::uint32_t Widen(std::uint8_t level) {
-  return static_cast<std::uint32_t>((level << 2) | (level >> 4));
-}
-
 }  // namespace
 
 Display::Display() : registers_(DefaultColourRegisters()), random_state_(kRandomStart) {
@@ -297,7 +292,8 @@ void Display::RenderArgb(std::uint32_t* out) const {
   std::array<std::uint32_t, 256> argb;
   for (std::size_t i = 0; i < argb.size(); ++i) {
     const Rgb& c = registers_[i];
-    argb[i] = 0xFF000000U | Widen(c.red) << 16 | Widen(c.green) << 8 | Widen(c.blue);
+    argb[i] = 0xFF000000U | std::uint32_t{EightBitLevel(c.red)} << 16 |
+              std::uint32_t{EightBitLevel(c.green)} << 8 | EightBitLevel(c.blue);
   }
   for (std::uint8_t pixel : pixels_) *out++ = argb[pixel];
 }

@@ -38,6 +38,11 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// A register's 6-bit level as the 8-bit level a screen shows, 63 as 255.
+constexpr std::uint8_t EightBitLevel(std::uint8_t level) {
+  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
+}
+
 // An item of PrintUsing: a whole number or a text.
 using UsingItem = std::variant<std::int16_t, Text>;
 

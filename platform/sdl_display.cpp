@@ -57,6 +57,9 @@ void SdlDisplay::ModeChanged() {
   std::string error;
   window_ = SdlWindow::Open(error);
   if (!window_) FatalStop(error);
+  // Opening the window takes tens of milliseconds; the frames after it are
+  // counted from when it is ready, not run back to back to catch up.
+  clock_.Restart();
 }
 
 void SdlDisplay::NextFrame() {

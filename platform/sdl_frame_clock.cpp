@@ -26,8 +26,6 @@ std::int64_t MonotonicNanoseconds() {
   return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
 
-FrameClock::FrameClock() : epoch_ns_(MonotonicNanoseconds()) {}
-
 void FrameClock::WaitNextFrame(int frames_per_second) {
   // Deadlines are epoch + n / rate, computed whole, so a rate that does not
   // divide a second (70) gathers no rounding error over a long run.
@@ -35,7 +33,7 @@ void FrameClock::WaitNextFrame(int frames_per_second) {
     return epoch_ns_ + n * kNanosecondsPerSecond / rate_;
   };
   if (frames_per_second != rate_) {
-    if (rate_ != 0) epoch_ns_ = boundary(frames_);
+    epoch_ns_ = rate_ != 0 ? boundary(frames_) : MonotonicNanoseconds();
     rate_ = frames_per_second;
     frames_ = 0;
   }

@@ -1,120 +1,165 @@
 #include "platform/sdl_window.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
+
+#include "platform/window_icon.h"
 
 namespace ormen {
+
+namespace {
+
+SDL_Window* CreateWindow(int scale) {
+  return SDL_CreateWindow("Ormen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                          SdlWindow::kLogicalWidth * scale, SdlWindow::kLogicalHeight * scale,
+                          SDL_WINDOW_RESIZABLE);
+}
+
+void SetIcon(SDL_Window* window) {
+  constexpr int kScale = 4;
+  std::vector<std::uint32_t> pixels = WindowIconArgb(kScale);
+  const int size = kWindowIconSize * kScale;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;  // a window without an icon still plays
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
 
 int SdlWindow::ScaleFor(int usable_width, int usable_height) {
   return std::max(1, std::min(usable_width / kLogicalWidth, usable_height / kLogicalHeight));
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path) {
   int scale = 1;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = ScaleFor(usable.w, usable.h);
+  // The window's own surface, not one that SDL keeps in an OpenGL texture:
+  // the game scales on the CPU and pushes only what changed.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  // Nearest-neighbour scaling, and presenting never waits for the monitor:
-  // the frame clock alone sets the pace, 70 frames a second even on a 60 Hz
-  // monitor.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-
-  SDL_Window* window = SDL_CreateWindow("Ormen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        kLogicalWidth * scale, kLogicalHeight * scale,
-                                        SDL_WINDOW_RESIZABLE);
+  SDL_Window* window = CreateWindow(scale);
   if (window == nullptr) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer == nullptr) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
-    SDL_DestroyWindow(window);
-    return nullptr;
+  std::unique_ptr<WindowOutput> output;
+  if (path == WindowPath::Surface) {
+    std::string why;
+    output = MakeSurfaceOutput(window, why);
+    if (!output) {
+      std::fprintf(stderr, "ormen: the window has no surface of its own (%s); drawing through "
+                           "SDL's renderer instead\n", why.c_str());
+      // A window that once had a surface is not given a renderer: start again.
+      SDL_DestroyWindow(window);
+      window = CreateWindow(scale);
+      if (window == nullptr) {
+        error = std::string("cannot open the window: ") + SDL_GetError();
+        return nullptr;
+      }
+      path = WindowPath::Renderer;
+    }
   }
+  if (path == WindowPath::Renderer) {
+    output = MakeRendererOutput(window, error);
+    if (!output) {
+      SDL_DestroyWindow(window);
+      return nullptr;
+    }
+  }
+  SetIcon(window);
   SDL_SetWindowMinimumSize(window, kLogicalWidth / 2, kLogicalHeight / 2);
-  SDL_RenderSetLogicalSize(renderer, kLogicalWidth, kLogicalHeight);
   SDL_StartTextInput();
-  return std::unique_ptr<SdlWindow>(new SdlWindow(window, renderer));
+  return std::unique_ptr<SdlWindow>(new SdlWindow(window, path, std::move(output)));
 }
 
-SdlWindow::SdlWindow(SDL_Window* window, SDL_Renderer* renderer)
-    : window_(window), renderer_(renderer) {}
+SdlWindow::SdlWindow(SDL_Window* window, WindowPath path, std::unique_ptr<WindowOutput> output)
+    : window_(window), path_(path), output_(std::move(output)) {}
 
 SdlWindow::~SdlWindow() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  output_.reset();
   SDL_DestroyWindow(window_);
 }
 
 void SdlWindow::ToggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  invalid_ = true;
-}
-
-SDL_Texture* SdlWindow::TextureFor(int width, int height) {
-  if (texture_ != nullptr && texture_width_ == width && texture_height_ == height)
-    return texture_;
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               width, height);
-  if (texture_ == nullptr) return nullptr;
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  texture_width_ = width;
-  texture_height_ = height;
-  return texture_;
-}
-
-bool SdlWindow::Unchanged(const Display& display) const {
-  if (invalid_ || display.CurrentMode() != shown_mode_) return false;
-  for (int i = 0; i < 256; ++i)
-    if (display.ReadColourRegister(i) != shown_registers_[i]) return false;
-  const auto pixels = display.FrameBuffer();
-  return pixels.size() == shown_pixels_.size() &&
-         std::memcmp(pixels.data(), shown_pixels_.data(), pixels.size()) == 0;
-}
-
-void SdlWindow::Remember(const Display& display) {
-  invalid_ = false;
-  shown_mode_ = display.CurrentMode();
-  for (int i = 0; i < 256; ++i) shown_registers_[i] = display.ReadColourRegister(i);
-  const auto pixels = display.FrameBuffer();
-  shown_pixels_.assign(pixels.begin(), pixels.end());
+  Invalidate();
 }
 
 bool SdlWindow::Present(const Display& display) {
-  if (Unchanged(display)) return false;
-  Remember(display);
-
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const int width = display.Width();
-  const int height = display.Height();
-  if (display.CurrentMode() != VideoMode::TextScreen && width > 0 && height > 0) {
-    if (SDL_Texture* texture = TextureFor(width, height)) {
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        const auto row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
-        if (static_cast<std::size_t>(pitch) == row_bytes) {
-          display.RenderArgb(static_cast<std::uint32_t*>(pixels));
-        } else {
-          argb_.resize(static_cast<std::size_t>(width) * height);
-          display.RenderArgb(argb_.data());
-          for (int y = 0; y < height; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch,
-                        argb_.data() + static_cast<std::size_t>(y) * width, row_bytes);
-        }
-        SDL_UnlockTexture(texture);
-        // Both modes fill the whole 640x480 logical area.
-        SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
-      }
-    }
+  if (display.CurrentMode() == VideoMode::TextScreen) return false;
+  Canvas canvas;
+  if (!output_->Begin(canvas)) return false;
+  if (!size_known_) {
+    real_size_ = RealWindowSize(window_);
+    size_known_ = true;
   }
-  SDL_RenderPresent(renderer_);
+  // The surface may be larger than the window really is: draw for the window.
+  canvas.width = std::min(canvas.width, real_size_.width);
+  canvas.height = std::min(canvas.height, real_size_.height);
+  if (canvas.width != canvas_width_ || canvas.height != canvas_height_) {
+    canvas_width_ = canvas.width;
+    canvas_height_ = canvas.height;
+    Invalidate();
+  }
+  const FrameChanges changes = shown_.Update(display);
+  if (changes.Unchanged()) return false;
+  UpdatePalette(display);
+  const PixelRect picture = FitPicture(canvas.width, canvas.height);
+  if (changes.whole)
+    PushWhole(display, canvas, picture);
+  else
+    PushBoxes(display, canvas, picture, changes.boxes);
   return true;
+}
+
+void SdlWindow::UpdatePalette(const Display& display) {
+  for (int i = 0; i < 256; ++i) {
+    const Rgb c = display.ReadColourRegister(i);
+    palette_[static_cast<std::size_t>(i)] =
+        output_->MapRgb(EightBitLevel(c.red), EightBitLevel(c.green), EightBitLevel(c.blue));
+  }
+}
+
+const SharpScaler& SdlWindow::ScalerFor(const Display& display, PixelRect picture) {
+  if (!scaler_ || scaler_->SourceWidth() != display.Width() ||
+      scaler_->SourceHeight() != display.Height() || scaler_->PictureWidth() != picture.width ||
+      scaler_->PictureHeight() != picture.height)
+    scaler_.emplace(display.Width(), display.Height(), picture.width, picture.height);
+  return *scaler_;
+}
+
+void SdlWindow::PushWhole(const Display& display, const Canvas& canvas, PixelRect picture) {
+  const std::uint32_t black = output_->MapRgb(0, 0, 0);
+  for (int y = 0; y < canvas.height; ++y)
+    std::fill_n(canvas.pixels + y * canvas.pitch, canvas.width, black);
+  if (!picture.Empty()) {
+    const IndexedFrame frame{display.FrameBuffer(), display.Width(), display.Height()};
+    ScalerFor(display, picture)
+        .Scale(frame, palette_, {0, 0, display.Width(), display.Height()},
+               canvas.pixels + picture.y * canvas.pitch + picture.x, canvas.pitch);
+  }
+  pushed_.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
+  output_->Push(pushed_);
+}
+
+void SdlWindow::PushBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
+                          const std::vector<PixelRect>& boxes) {
+  if (picture.Empty()) return;
+  const SharpScaler& scaler = ScalerFor(display, picture);
+  const IndexedFrame frame{display.FrameBuffer(), display.Width(), display.Height()};
+  pushed_.clear();
+  for (const PixelRect& box : boxes) {
+    const PixelRect out = scaler.Scale(frame, palette_, box,
+                                       canvas.pixels + picture.y * canvas.pitch + picture.x,
+                                       canvas.pitch);
+    if (!out.Empty())
+      pushed_.push_back(SDL_Rect{picture.x + out.x, picture.y + out.y, out.width, out.height});
+  }
+  if (!pushed_.empty()) output_->Push(pushed_);
 }
 
 }  // namespace ormen

@@ -1,63 +1,85 @@
-// The game's window: the Display's frame buffer shown through its colour
-// registers, 640x480 logical pixels at a whole scale, kept 4:3 with black
-// bars when the window is resized or fullscreen. The 320x200 mode fills the
-// same 4:3 area.
+// The game's window: the Display's frame shown through its colour registers
+// in the largest 4:3 area of the window, centred between black bars, scaled
+// sharply at any size (platform/sharp_scaler.h). Each frame only what changed
+// since the frame last shown is converted, scaled and pushed to the screen;
+// an unchanged frame costs a comparison and nothing else. The 320x200 mode
+// fills the same 4:3 area.
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
-#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/frame_diff.h"
+#include "platform/sdl_real_size.h"
+#include "platform/sdl_window_output.h"
+#include "platform/sharp_scaler.h"
 
 namespace ormen {
+
+// How the window reaches the screen: its own surface, or SDL's renderer
+// where it has no surface.
+enum class WindowPath { Surface, Renderer };
 
 class SdlWindow {
  public:
   static constexpr int kLogicalWidth = 640;
   static constexpr int kLogicalHeight = 480;
 
-  // Opens the window (SDL video must be initialised). Null, with the reason
-  // in `error`, when no window or renderer can be made.
-  static std::unique_ptr<SdlWindow> Open(std::string& error);
+  // Opens the window (SDL video must be initialised) on `path`; a window
+  // that cannot have its surface falls back to the renderer and says so once
+  // on standard error. Null, with the reason in `error`, when no window can
+  // be made.
+  static std::unique_ptr<SdlWindow> Open(std::string& error,
+                                         WindowPath path = WindowPath::Surface);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Shows the display's frame. A frame with the same pixels, colour
-  // registers and mode as the one last shown is skipped (a game idling in a
-  // menu redraws nothing), unless Invalidate() was called. True when drawn.
+  // Shows what changed of the display's frame since the last Present: the
+  // whole window after Invalidate(), a mode change or a change of the
+  // window's size. True when anything was pushed.
   bool Present(const Display& display);
-  // The window's contents were lost or resized: the next Present draws.
-  void Invalidate() { invalid_ = true; }
+  // The window's contents were lost or its size changed: the next Present
+  // takes the window's size anew and draws all of it.
+  void Invalidate() {
+    shown_.Invalidate();
+    size_known_ = false;
+  }
   void ToggleFullscreen();
 
   SDL_Window* Window() const { return window_; }
+  WindowPath Path() const { return path_; }
+  // The window rectangles the last Present that pushed anything pushed; one
+  // rectangle of the whole window when it pushed all of it.
+  const std::vector<SDL_Rect>& LastPushed() const { return pushed_; }
 
   // The largest whole scale at which 640x480 fits into a usable area.
   static int ScaleFor(int usable_width, int usable_height);
 
  private:
-  SdlWindow(SDL_Window* window, SDL_Renderer* renderer);
-  SDL_Texture* TextureFor(int width, int height);  // null when none can be made
-  bool Unchanged(const Display& display) const;
-  void Remember(const Display& display);
+  SdlWindow(SDL_Window* window, WindowPath path, std::unique_ptr<WindowOutput> output);
+  void UpdatePalette(const Display& display);
+  const SharpScaler& ScalerFor(const Display& display, PixelRect picture);
+  void PushWhole(const Display& display, const Canvas& canvas, PixelRect picture);
+  void PushBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
+                 const std::vector<PixelRect>& boxes);
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_ = nullptr;  // of texture_width_ x texture_height_
-  int texture_width_ = 0;
-  int texture_height_ = 0;
-  std::vector<std::uint32_t> argb_;  // when the texture's rows are padded
-
-  bool invalid_ = true;
-  VideoMode shown_mode_ = VideoMode::TextScreen;
-  std::vector<std::uint8_t> shown_pixels_;
-  std::array<Rgb, 256> shown_registers_{};
+  WindowPath path_;
+  std::unique_ptr<WindowOutput> output_;
+  ShownFrame shown_;
+  bool size_known_ = false;
+  WindowSize real_size_;  // as the screen has it, when size_known_
+  int canvas_width_ = 0;
+  int canvas_height_ = 0;
+  OutputPalette palette_{};
+  std::optional<SharpScaler> scaler_;
+  std::vector<SDL_Rect> pushed_;
 };
 
 }  // namespace ormen

@@ -4,7 +4,7 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev
+build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev
                 libbenchmark-dev console-setup-linux)
 
 # Installs the packages that are missing, through apt-get.
