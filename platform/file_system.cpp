@@ -79,12 +79,13 @@ bool MatchesWildcards(std::string_view pattern, std::string_view name) {
   std::size_t star = std::string_view::npos;
   std::size_t star_name = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A "*" is always a wildcard, also where the name holds a "*" itself.
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_name = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++star_name;

@@ -65,6 +65,28 @@ std::size_t CountDigits(std::string_view text, std::size_t from) {
   return count;
 }
 
+// The value of a run of decimal digits, held at a bound far beyond any
+// exponent a double can take.
+std::int64_t SaturatedValue(std::string_view digits) {
+  constexpr std::int64_t kBound = 1'000'000'000;
+  std::int64_t value = 0;
+  for (const char digit : digits) value = std::min(kBound, value * 10 + (digit - '0'));
+  return value;
+}
+
+// The power of ten of the first non-zero digit of `mantissa` (digits, an
+// optional point, digits): 2 for "123.4" and for "00123.4", -3 for "0.00123".
+// Called only for a mantissa that is not zero.
+std::int64_t LeadingDigitOrder(std::string_view mantissa) {
+  std::int64_t order = static_cast<std::int64_t>(std::min(mantissa.find('.'), mantissa.size())) - 1;
+  for (const char c : mantissa) {
+    if (c == '.') continue;
+    if (c != '0') return order;
+    --order;
+  }
+  return order;
+}
+
 // The decimal number at the start of `field` (sign, digits, fraction,
 // exponent with E or D), rounded to the nearest whole number, ties to the
 // even one; 0 when the field does not start with a number.
@@ -89,21 +111,24 @@ ReadStatus FieldNumber(std::string_view field, std::int16_t& value) {
   }
   if (whole_digits + fraction_digits == 0) return ReadStatus::Ok;
   if (number.front() == '.') number.insert(number.begin(), '0');
-  bool exponent_negative = false;
+  const std::size_t mantissa_length = number.size();
+  std::int64_t exponent = 0;
   if (at < field.size() &&
       (field[at] == 'E' || field[at] == 'e' || field[at] == 'D' || field[at] == 'd')) {
     std::size_t sign_at = at + 1;
     std::string sign;
     if (sign_at < field.size() && (field[sign_at] == '+' || field[sign_at] == '-')) {
-      exponent_negative = field[sign_at] == '-';
       sign.assign(1, field[sign_at]);
       ++sign_at;
     }
     const std::size_t exponent_digits = CountDigits(field, sign_at);
     if (exponent_digits > 0) {
+      const std::string_view digits = field.substr(sign_at, exponent_digits);
       number += 'e';
       number += sign;
-      number += field.substr(sign_at, exponent_digits);
+      number += digits;
+      exponent = SaturatedValue(digits);
+      if (sign == "-") exponent = -exponent;
     }
   }
 
@@ -111,8 +136,11 @@ ReadStatus FieldNumber(std::string_view field, std::int16_t& value) {
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude);
   (void)end;
   if (error == std::errc::result_out_of_range) {
-    if (exponent_negative) return ReadStatus::Ok;  // too small to be anything but 0
-    return ReadStatus::Overflow;
+    // Beyond what a double holds: far too large for a whole number, or so
+    // small that it rounds to 0. Which one the magnitude tells, not the
+    // exponent's sign (310 digits with e-1 are still about 1e309).
+    const std::string_view mantissa(number.data(), mantissa_length);
+    return LeadingDigitOrder(mantissa) + exponent >= 0 ? ReadStatus::Overflow : ReadStatus::Ok;
   }
   const double rounded = std::nearbyint(negative ? -magnitude : magnitude);
   if (rounded < -32768.0 || rounded > 32767.0) return ReadStatus::Overflow;

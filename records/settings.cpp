@@ -11,6 +11,16 @@ constexpr std::size_t kFirstRecent = 1;
 constexpr std::size_t kLastRecent = 5;
 constexpr Difficulty kDefaultDifficulty = 2;
 
+// A name as the file keeps it: each name is a quoted field, which cannot hold
+// a quote, so a quote is left out rather than end the field early and shift
+// every field after it.
+Text WithoutQuotes(const Text& name) {
+  Text kept;
+  for (const char c : name)
+    if (c != '"') kept += c;
+  return kept;
+}
+
 }  // namespace
 
 void LoadSettings(Game& game) {
@@ -39,7 +49,7 @@ void SaveSettings(Game& game) {
   // Written to a new file that replaces the old one only once it is whole.
   files.OpenFileReplacing(Cp437(kSettingsFile), number, FileMode::ModeOutput);
   for (std::size_t i = kFirstRecent; i <= kLastRecent; ++i) {
-    files.WriteTextLine(number, game.recent_names[i]);
+    files.WriteTextLine(number, WithoutQuotes(game.recent_names[i]));
   }
   files.WriteIntegerLine(number, game.difficulty);
   files.CloseFile(number);

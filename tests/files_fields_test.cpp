@@ -132,6 +132,9 @@ TEST(IntegerFields, ReadAsTheRulesSay) {
       {"exponent", "1e3 2.5E1 1D2 15d-1", {1000, 25, 100, 2}},
       {"exponent without digits", "1e 7E+", {1, 7}},
       {"tiny", "1.2e-3 1e-999", {0, 0}},
+      // Beyond a double's range, decided by the value, not by the exponent's sign.
+      {"tiny with many zeros", "." + std::string(324, '0') + "1", {0}},
+      {"tiny with a positive exponent", "0." + std::string(400, '0') + "1e5", {0}},
       {"limits", "-32768 32767", {-32768, 32767}},
       {"just inside the limits", "32767.4 -32768.5", {32767, -32768}},
       {"empty field at a line end", "\r\n5", {0, 5}},
@@ -146,8 +149,13 @@ TEST(IntegerFields, ReadAsTheRulesSay) {
 }
 
 TEST(IntegerFields, OutOfRangeIsOverflow) {
-  for (const std::string field :
-       {"32768", "-32769", "32767.5", "-32768.6", "1e5", "1e999", "99999999999999999999"}) {
+  for (const std::string& field :
+       {std::string("32768"), std::string("-32769"), std::string("32767.5"),
+        std::string("-32768.6"), std::string("1e5"), std::string("1e999"),
+        std::string("99999999999999999999"),
+        // Beyond a double's range although the exponent is negative.
+        std::string(310, '1') + "e-1", "-" + std::string(400, '9') + ".5e-80",
+        "0.00" + std::string(320, '7') + "e+400"}) {
     SCOPED_TRACE(field);
     TextCursor cursor{field};
     std::int16_t value = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "tests/support/files_run.h"
 
 namespace ormen {
@@ -192,6 +193,25 @@ TEST(DeleteFile, RemovesEveryMatchOfAPattern) {
   });
   EXPECT_EQ(result.message, "File not found");
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{".h.txt", "hi10.dat", "namn.dat"}));
+}
+
+TEST(Patterns, MatchAsWildcards) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  for (const Case& c : {Case{"hi?.dat", "hi2.dat", true}, Case{"hi?.dat", "hi10.dat", false},
+                        Case{"*.txt", ".h.txt", true}, Case{"*.txt", "a.txt.bak", false},
+                        Case{"*", "", true}, Case{"?", "", false}, Case{"a*b*c", "aXbYc", true},
+                        Case{"a*b*c", "aXbY", false}, Case{"**x", "abx", true},
+                        // A "*" in the name is still met by the pattern's wildcard.
+                        Case{"*x", "*ax", true}, Case{"a*", "a*", true},
+                        Case{"*b.dat", "a*b.dat", true}, Case{"*?", "*", true},
+                        Case{"x*", "*x", false}}) {
+    SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
+    EXPECT_EQ(file_system::MatchesWildcards(c.pattern, c.name), c.matches);
+  }
 }
 
 TEST(Names, CodePageLettersAreUtf8OnDisk) {

@@ -43,6 +43,23 @@ TEST_F(SettingsTest, NamesWithBlanksAndSwedishLettersSurviveSaveAndLoad) {
   EXPECT_EQ(loaded.difficulty, 1);
 }
 
+// A quote cannot stand inside a quoted field: it is left out of the file, so
+// the other names and the Difficulty read back as saved.
+TEST_F(SettingsTest, AQuoteInANameIsLeftOutAndNothingElseIsLost) {
+  // Edited by hand: one field a line, the first one unquoted.
+  dir.Write("namn.dat", "Ka\"lle\r\nBo\r\n\r\n\r\nCi\r\n3\r\n");
+  LoadSettings(game);
+  ASSERT_EQ(game.recent_names[1], "Ka\"lle");
+  game.recent_names[3] = "\"\"";
+  SaveSettings(game);
+  EXPECT_EQ(dir.Read("namn.dat"), "\"Kalle\"\r\n\"Bo\"\r\n\"\"\r\n\"\"\r\n\"Ci\"\r\n3\r\n");
+  Game loaded(display);
+  LoadSettings(loaded);
+  const char* expected[] = {"Kalle", "Bo", "", "", "Ci"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(loaded.recent_names[i + 1], expected[i]) << i;
+  EXPECT_EQ(loaded.difficulty, 3);
+}
+
 TEST_F(SettingsTest, DifficultyOutsideOneToFiveBecomesTwo) {
   const struct {
     const char* field;

@@ -92,8 +92,7 @@ constexpr double kIdleCpuShare = 0.06;  // every memory access checked
 constexpr double kIdleCpuShare = 0.02;
 #endif
 
-// The colour the window shows at a window pixel (software renderer only:
-// the window surface keeps what was presented).
+// The colour the window's surface holds at a window pixel: what was pushed.
 Uint32 WindowRgb(SDL_Window* window, int x, int y) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
@@ -137,7 +136,6 @@ TEST(SdlWindow, WholeScaleFitsTheUsableArea) {
 }
 
 TEST(SdlWindow, ShowsTheFrameThroughTheColourRegistersIn43) {
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SdlDisplay display;
   display.SetVideoMode(VideoMode::Mode640x480x16);
   SDL_Window* window = display.Window();
@@ -175,7 +173,6 @@ TEST(SdlWindow, ShowsTheFrameThroughTheColourRegistersIn43) {
   EXPECT_EQ(WindowRgb(window, 165, 5), 0x000000u) << "pixel (1, 1)";
   EXPECT_EQ(WindowRgb(window, 1438, 958), 0xFFFFFFu);
   EXPECT_EQ(WindowRgb(window, 158, 1), 0x000000u) << "the bar left of the picture";
-  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
 }
 
 TEST(SdlWindow, AltEnterTogglesFullscreenAndQueuesNoKey) {
