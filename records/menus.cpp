@@ -138,27 +138,29 @@ void MainMenu(Game& game) {
 void ChooseDifficulty(Game& game) {
   PrintEntries(game, kDifficultyEntries);
   FadeIn(game);
-  // The Difficulty itself serves as the menu position, Extrem's 5 as 4.
-  const Difficulty on_entry = game.difficulty;
-  if (game.difficulty == kExtrem) game.difficulty = kExtremPosition;
+  // The cursor starts at the Difficulty in force (Extrem's 5 at its place 4),
+  // which stays in force until an entry is chosen: an orderly end while the
+  // menu is open saves that one, not the cursor's.
+  const std::int16_t on_entry = game.difficulty == kExtrem ? kExtremPosition : game.difficulty;
+  std::int16_t cursor = on_entry;
   for (;;) {
     Text key = game.display.PollKey();
     game.display.WaitVerticalRetrace();
     if (!key.empty()) {
-      PrintMenuCursor(game, game.difficulty, kDifficultyCursorRightColumn, false);
-      game.difficulty = MovedPosition(key, game.difficulty, kExtremPosition);
+      PrintMenuCursor(game, cursor, kDifficultyCursorRightColumn, false);
+      cursor = MovedPosition(key, cursor, kExtremPosition);
       if (key == kEscKey) {
-        game.difficulty = on_entry == kExtrem ? kExtremPosition : on_entry;
+        cursor = on_entry;
         key = kEnterKey;
       } else if (const std::int16_t chosen = DifficultyOfLetter(key); chosen != 0) {
-        game.difficulty = chosen;
+        cursor = chosen;
         key = kEnterKey;
       }
     }
-    PrintMenuCursor(game, game.difficulty, kDifficultyCursorRightColumn, true);
+    PrintMenuCursor(game, cursor, kDifficultyCursorRightColumn, true);
     if (key == kEnterKey) break;
   }
-  if (game.difficulty == kExtremPosition) game.difficulty = kExtrem;
+  game.difficulty = cursor == kExtremPosition ? kExtrem : cursor;
   FadeOut(game);
   ClearPlayfield(game);
 }

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "core/keys.h"
 #include "core/program.h"
 #include "platform/headless_display.h"
+#include "tests/support/bot.h"
 #include "tests/support/play_dir.h"
+#include "tests/support/screen_script.h"
 
 namespace ormen {
 namespace {
@@ -76,6 +80,126 @@ TEST(OrderlyEnd, ClosingEndsTheRunAndSavesTheSettings) {
     EXPECT_EQ(result.message, "");
     EXPECT_EQ(result.frames, close_frame) << "the run ends at the end of the frame";
     EXPECT_EQ(dir.Read("namn.dat"), c.settings_after);
+  }
+}
+
+// True `frames` frames after it is first asked.
+testing::Script::Shows FramesLater(int frames) {
+  auto left = std::make_shared<int>(frames);
+  return [left](HeadlessDisplay&) { return --*left < 0; };
+}
+
+struct WaitCase {
+  const char* what;
+  int difficulty;      // in force at start
+  int saved;           // in the settings file after the close
+  enum { kNoBot, kStartsGames, kPlays } bot;  // kPlays: steers to score points
+  std::function<void(testing::Script&)> steps;  // up to the screen to close on
+};
+
+// Wherever the program waits, closing the window saves the recent names and
+// the Difficulty in force at that moment.
+TEST(OrderlyEnd, ClosingAtEveryWaitingPointSavesTheDifficultyInForce) {
+  using namespace testing;  // NOLINT: the screens
+  // The bot presses the key that starts the game at the stage banner.
+  auto to_play = [](Script& s) { s.Press("main menu", MainMenuShows, {"s"}); };
+  const WaitCase cases[] = {
+      {"main menu", 5, 5, WaitCase::kNoBot,
+       [](Script& s) { s.Then("main menu", MainMenuShows, [](HeadlessDisplay&) {}); }},
+      {"difficulty menu", 5, 5, WaitCase::kNoBot,
+       [](Script& s) {
+         s.Press("main menu", MainMenuShows, {"l"})
+             .Then("difficulty menu", DifficultyMenuShows, [](HeadlessDisplay&) {})
+             .Then("faded in", FramesLater(60), [](HeadlessDisplay&) {});
+       }},
+      {"difficulty menu, cursor moved off Extrem", 5, 5, WaitCase::kNoBot,
+       [](Script& s) {
+         s.Press("main menu", MainMenuShows, {"l"})
+             .Press("difficulty menu", DifficultyMenuShows, {kDownKey})
+             .Then("the cursor moved", FramesLater(5), [](HeadlessDisplay&) {});
+       }},
+      {"difficulty menu, cursor moved off Mellan", 2, 2, WaitCase::kNoBot,
+       [](Script& s) {
+         s.Press("main menu", MainMenuShows, {"l"})
+             .Press("difficulty menu", DifficultyMenuShows, {kUpKey, kUpKey})
+             .Then("the cursor moved", FramesLater(5), [](HeadlessDisplay&) {});
+       }},
+      {"main menu after Svår was chosen", 5, 3, WaitCase::kNoBot,
+       [](Script& s) {
+         s.Press("main menu", MainMenuShows, {"l"})
+             .Press("difficulty menu", DifficultyMenuShows, {"s"})
+             .Then("back in the main menu", MainMenuShows, [](HeadlessDisplay&) {});
+       }},
+      {"stage banner", 5, 5, WaitCase::kNoBot,
+       [](Script& s) {
+         s.Press("main menu", MainMenuShows, {"s"})
+             .Then("the banner", StageBannerShows, [](HeadlessDisplay&) {});
+       }},
+      {"play", 3, 3, WaitCase::kStartsGames,
+       [&](Script& s) {
+         to_play(s);
+         s.Then("play", SnakeShows, [](HeadlessDisplay&) {})
+             .Then("some ticks", FramesLater(30), [](HeadlessDisplay&) {});
+       }},
+      {"pause", 5, 5, WaitCase::kStartsGames,
+       [&](Script& s) {
+         to_play(s);
+         s.Press("play", SnakeShows, {kEnterKey}).Then("paused", PauseShows, [](HeadlessDisplay&) {});
+       }},
+      {"game over", 5, 5, WaitCase::kStartsGames,
+       [&](Script& s) {
+         to_play(s);
+         s.Press("play", SnakeShows, {kEscKey})
+             .Then("game over", GameOverShows, [](HeadlessDisplay&) {});
+       }},
+      {"play-again question", 1, 1, WaitCase::kStartsGames,
+       [&](Script& s) {
+         to_play(s);
+         s.Press("play", SnakeShows, {kEscKey})
+             .Press("game over", GameOverShows, {" "})
+             .Then("the question", QuestionShows, [](HeadlessDisplay&) {});
+       }},
+      {"name entry, a name half typed", 5, 5, WaitCase::kPlays,
+       [&](Script& s) {
+         to_play(s);
+         s.Press("points scored", PointsShow, {kEscKey})
+             .Press("name prompt", NamePromptShows, {"Z", "e"})
+             .Then("typed", FramesLater(3), [](HeadlessDisplay&) {});
+       }},
+      {"exit sequence", 5, 5, WaitCase::kNoBot,
+       [](Script& s) {
+         s.Press("main menu", MainMenuShows, {"a"})
+             .Then("under way", FramesLater(40), [](HeadlessDisplay&) {});
+       }},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayDir dir;
+    const std::string names = "\"Kalle\"\r\n\"\"\r\n\"Lisa\"\r\n\"\"\r\n\"Bo\"\r\n";
+    dir.Write("namn.dat", names + std::to_string(c.difficulty) + "\r\n");
+    HeadlessOptions options;
+    options.frame_limit = 60000;
+    HeadlessDisplay display(options);
+    BotOptions bot_options;
+    bot_options.steer = c.bot == WaitCase::kPlays;
+    bot_options.start_games = c.bot != WaitCase::kNoBot;
+    PlayerBot bot(display, bot_options);
+    Script script;
+    c.steps(script);
+    bool closed = false;
+    script.Then("the screen to close on", [](HeadlessDisplay&) { return true; },
+                [&closed](HeadlessDisplay& d) {
+                  closed = true;
+                  d.RequestClose();
+                });
+    script.Attach(display);
+
+    const ProgramResult result = RunProgram(display);
+
+    ASSERT_TRUE(closed) << "waited for " << script.Waiting();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(dir.Read("namn.dat"), names + std::to_string(c.saved) + "\r\n");
   }
 }
 

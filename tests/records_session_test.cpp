@@ -19,67 +19,12 @@
 #include "tests/support/bot.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/records_fixture.h"
+#include "tests/support/screen_script.h"
 
 namespace ormen {
 namespace {
 
 using namespace testing;  // NOLINT: the fixture's keys and helpers
-
-// A player that takes the screens one after another: each step waits until
-// its screen shows with no key waiting, then acts once. The bot steers the
-// snake and answers the stage banners in between.
-class Script {
- public:
-  using Shows = std::function<bool(HeadlessDisplay&)>;
-  using Act = std::function<void(HeadlessDisplay&)>;
-
-  Script& Then(const char* what, Shows shows, Act act) {
-    steps_->push_back({what, std::move(shows), std::move(act)});
-    return *this;
-  }
-  Script& Press(const char* what, Shows shows, std::vector<std::string> keys) {
-    return Then(what, std::move(shows), [keys = std::move(keys)](HeadlessDisplay& d) {
-      for (const std::string& key : keys) d.QueueKey(key);
-    });
-  }
-
-  void Attach(HeadlessDisplay& display) {
-    display.OnFrame([steps = steps_, next = next_](HeadlessDisplay& d) {
-      if (*next == steps->size() || d.CurrentMode() != VideoMode::Mode640x480x16) return;
-      Step& step = (*steps)[*next];
-      // Looked at every frame, also while the bot's key waits.
-      if (!step.shows(d) || d.KeyWaiting()) return;
-      ++*next;
-      step.act(d);
-    });
-  }
-
-  bool Done() const { return *next_ == steps_->size(); }
-  // The step waited on, for the failure message.
-  std::string Waiting() const { return Done() ? "nothing" : (*steps_)[*next_].what; }
-
- private:
-  struct Step {
-    const char* what;
-    Shows shows;
-    Act act;
-  };
-  std::shared_ptr<std::vector<Step>> steps_ = std::make_shared<std::vector<Step>>();
-  std::shared_ptr<std::size_t> next_ = std::make_shared<std::size_t>(0);
-};
-
-bool MainMenuShows(HeadlessDisplay& d) { return d.ScreenText(14, 24, 5) == "Spela"; }
-bool DifficultyMenuShows(HeadlessDisplay& d) { return d.ScreenText(14, 24, 4) == "Lätt"; }
-bool NamePromptShows(HeadlessDisplay& d) { return d.ScreenText(23, 50, 7) == "Namn: _"; }
-bool QuestionShows(HeadlessDisplay& d) {
-  return d.ScreenText(15, 17, 19) == "Vill du spela igen?";
-}
-bool GameOverShows(HeadlessDisplay& d) { return d.ScreenText(14, 22, 9) == "Game Over"; }
-bool SnakeShows(HeadlessDisplay& d) { return !SnakeCells(d).empty(); }
-bool PointsShow(HeadlessDisplay& d) {
-  return SnakeShows(d) && d.ScreenText(23, 50, 7) == "Poäng: " &&
-         d.ScreenText(23, 50, 12) != "Poäng:     0";
-}
 
 // True once the snake moves again after the banner of a cleared stage.
 Script::Shows InStageTwo() {
