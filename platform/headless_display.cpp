@@ -6,6 +6,8 @@
 #include <iostream>
 #include <utility>
 
+#include "platform/screen_text.h"
+
 namespace ormen {
 namespace {
 
@@ -21,20 +23,6 @@ bool IsUtf8BeyondAscii(const std::string& text) {
     return static_cast<unsigned char>(c) >= 0x80;
   });
   return beyond_ascii && IsWellFormedUtf8(text);
-}
-
-// Codes in the order a cell's shape is matched: printable ASCII first, then
-// the upper half, then the control pictures; glyphs that look alike go to
-// the earlier code.
-template <typename F>
-bool ForEachCodeInPreference(F&& try_code) {
-  for (int code = 32; code <= 126; ++code)
-    if (try_code(static_cast<std::uint8_t>(code))) return true;
-  for (int code = 128; code <= 255; ++code)
-    if (try_code(static_cast<std::uint8_t>(code))) return true;
-  for (int code = 1; code <= 31; ++code)
-    if (try_code(static_cast<std::uint8_t>(code))) return true;
-  return try_code(std::uint8_t{127});
 }
 
 }  // namespace
@@ -93,47 +81,12 @@ void HeadlessDisplay::TerminalLine(const std::string& utf8_line) {
   if (options_.echo_terminal) std::cout << utf8_line << std::endl;
 }
 
-std::uint8_t HeadlessDisplay::CellCharacter(int row, int column) const {
-  const VideoMode mode = CurrentMode();
-  const int height = GlyphHeight(mode);
-  const int left = kGlyphWidth * (column - 1);
-  const int top = height * (row - 1);
-  if (row < 1 || column < 1 || left + kGlyphWidth > Width() || top + height > Height()) return ' ';
-  std::vector<std::uint8_t> shape(static_cast<std::size_t>(height), 0);
-  bool empty = true;
-  for (int r = 0; r < height; ++r) {
-    for (int c = 0; c < kGlyphWidth; ++c) {
-      if (GetPixel(static_cast<std::int16_t>(left + c), static_cast<std::int16_t>(top + r)) != 0) {
-        shape[static_cast<std::size_t>(r)] |= static_cast<std::uint8_t>(0x80 >> c);
-        empty = false;
-      }
-    }
-  }
-  if (empty) return ' ';
-  std::uint8_t found = '?';
-  ForEachCodeInPreference([&](std::uint8_t code) {
-    const std::span<const std::uint8_t> rows = GlyphRows(mode, code);
-    if (!std::equal(shape.begin(), shape.end(), rows.begin(), rows.end())) return false;
-    found = code;
-    return true;
-  });
-  return found;
-}
-
 Text HeadlessDisplay::ScreenTextCp437(int row, int column, int length) const {
-  Text text;
-  for (int i = 0; i < length; ++i) {
-    if (CurrentMode() == VideoMode::TextScreen) {
-      text += static_cast<char>(TextScreenChar(row - 1, column - 1 + i));
-    } else {
-      text += static_cast<char>(CellCharacter(row, column + i));
-    }
-  }
-  return text;
+  return ormen::ScreenTextCp437(*this, row, column, length);
 }
 
 std::string HeadlessDisplay::ScreenText(int row, int column, int length) const {
-  return ToUtf8(ScreenTextCp437(row, column, length));
+  return ormen::ScreenText(*this, row, column, length);
 }
 
 }  // namespace ormen

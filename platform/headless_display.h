@@ -40,7 +40,8 @@ class HeadlessDisplay : public Display {
   // The characters of `length` text cells from (row, column), counted from 1,
   // as UTF-8: each cell's pixels matched against the mode's glyphs, a blank
   // for an empty cell, "?" for a cell that matches no glyph. On the text
-  // screen, the characters printed there.
+  // screen, the characters printed there. Both read through
+  // platform/screen_text.h, which reads any Display the same way.
   std::string ScreenText(int row, int column, int length) const;
   // The same as code page 437 bytes.
   Text ScreenTextCp437(int row, int column, int length) const;
@@ -55,9 +56,6 @@ class HeadlessDisplay : public Display {
   void AfterFrame() override;
 
  private:
-  // The character whose glyph a text cell of the current mode shows.
-  std::uint8_t CellCharacter(int row, int column) const;
-
   HeadlessOptions options_;
   long long clock_ticks_ = 0;  // time since the start in 1/420 s: 7 a frame at 60, 6 at 70
   std::multimap<long, std::string> timed_keys_;

@@ -9,6 +9,7 @@
 
 #include "core/keys.h"
 #include "core/sprite_data.h"
+#include "platform/screen_text.h"
 
 namespace ormen::testing {
 
@@ -94,6 +95,8 @@ BotOptions BotOptions::Everything() {
 }
 
 struct PlayerBot::State {
+  const Display* watched = nullptr;  // the display OnFrame() reads
+  BotKeyPress press_key;
   BotOptions options;
   BotStats stats;
   bool active = true;
@@ -103,29 +106,29 @@ struct PlayerBot::State {
   std::deque<BotCell> heads;        // the heads found, oldest first
   bool after_stage_banner = false;  // the walls are being built or waited on
 
-  void OnFrame(HeadlessDisplay& display);
+  void OnFrame(const Display& display);
 
   // --- Screen reading
-  void ReadCentres(const HeadlessDisplay& display);
+  void ReadCentres(const Display& display);
   int Centre(int column, int row) const {
     return Playable(column, row) ? centres[Index(column, row)] : 5;
   }
-  int ShadedInLine(const HeadlessDisplay& display, BotCell cell, int direction, int line) const;
-  bool HasFoodPixel(const HeadlessDisplay& display, BotCell cell) const;
-  bool FindHead(const HeadlessDisplay& display, BotCell& head, int& direction) const;
-  BotCell FindFood(const HeadlessDisplay& display, BotCell head);
+  int ShadedInLine(const Display& display, BotCell cell, int direction, int line) const;
+  bool HasFoodPixel(const Display& display, BotCell cell) const;
+  bool FindHead(const Display& display, BotCell& head, int& direction) const;
+  BotCell FindFood(const Display& display, BotCell head);
   BotCell FindHiddenFood(BotCell head, int snake_cells) const;
 
   // --- Steering and the other screens
-  void Steer(HeadlessDisplay& display, BotCell head, int direction);
-  void AnswerScreens(HeadlessDisplay& display);
-  void Press(HeadlessDisplay& display, const std::string& key) {
-    display.QueueKey(key);
+  void Steer(const Display& display, BotCell head, int direction);
+  void AnswerScreens(const Display& display);
+  void Press(const std::string& key) {
+    press_key(key);
     ++stats.screen_keys;
   }
 };
 
-void PlayerBot::State::ReadCentres(const HeadlessDisplay& display) {
+void PlayerBot::State::ReadCentres(const Display& display) {
   for (int row = 1; row <= 32; ++row) {
     for (int column = 1; column <= 33; ++column) {
       centres[Index(column, row)] = display.GetPixel(static_cast<std::int16_t>(CentreX(column)),
@@ -135,7 +138,7 @@ void PlayerBot::State::ReadCentres(const HeadlessDisplay& display) {
 }
 
 // Line `line` (-4 back edge to 4 front edge) of a cell wiped in `direction`.
-int PlayerBot::State::ShadedInLine(const HeadlessDisplay& display, BotCell cell, int direction,
+int PlayerBot::State::ShadedInLine(const Display& display, BotCell cell, int direction,
                                    int line) const {
   const int x = CentreX(cell.column);
   const int y = CentreY(cell.row);
@@ -163,7 +166,7 @@ int PlayerBot::State::ShadedInLine(const HeadlessDisplay& display, BotCell cell,
   return shaded;
 }
 
-bool PlayerBot::State::HasFoodPixel(const HeadlessDisplay& display, BotCell cell) const {
+bool PlayerBot::State::HasFoodPixel(const Display& display, BotCell cell) const {
   if (IsFoodColour(Centre(cell.column, cell.row))) return true;
   for (const Offset& probe : food_probes) {
     const int colour = display.GetPixel(static_cast<std::int16_t>(CentreX(cell.column) + probe.dx),
@@ -178,8 +181,7 @@ bool PlayerBot::State::HasFoodPixel(const HeadlessDisplay& display, BotCell cell
 // under way: its back edge is painted and its front edge is not, which tells
 // the direction. With one frame a tick, the centre shows a tick late, and the
 // next cell's wipe has its back half painted but not its centre.
-bool PlayerBot::State::FindHead(const HeadlessDisplay& display, BotCell& head,
-                                int& direction) const {
+bool PlayerBot::State::FindHead(const Display& display, BotCell& head, int& direction) const {
   for (int row = 1; row <= 32; ++row) {
     for (int column = 1; column <= 33; ++column) {
       const int i = Index(column, row);
@@ -206,7 +208,7 @@ bool PlayerBot::State::FindHead(const HeadlessDisplay& display, BotCell& head,
   return false;
 }
 
-BotCell PlayerBot::State::FindFood(const HeadlessDisplay& display, BotCell head) {
+BotCell PlayerBot::State::FindFood(const Display& display, BotCell head) {
   const BotCell known = stats.food;
   if (Playable(known.column, known.row) && !(known == head) && HasFoodPixel(display, known)) {
     return known;
@@ -248,7 +250,7 @@ BotCell PlayerBot::State::FindHiddenFood(BotCell head, int snake_cells) const {
   return found;
 }
 
-void PlayerBot::State::Steer(HeadlessDisplay& display, BotCell head, int direction) {
+void PlayerBot::State::Steer(const Display& display, BotCell head, int direction) {
   ++stats.ticks;
   stats.head = head;
   if (heads.empty() || !(heads.back() == head)) heads.push_back(head);
@@ -321,18 +323,18 @@ void PlayerBot::State::Steer(HeadlessDisplay& display, BotCell head, int directi
     }
   }
   if (best->direction != direction && !display.KeyWaiting()) {
-    display.QueueKey(ArrowKey(best->direction));
+    press_key(ArrowKey(best->direction));
     ++stats.turns;
   }
 }
 
-void PlayerBot::State::AnswerScreens(HeadlessDisplay& display) {
+void PlayerBot::State::AnswerScreens(const Display& display) {
   if (display.KeyWaiting()) return;
   const BotOptions& o = options;
-  if (display.ScreenText(15, 15, 23) == "Tryck på valfri tangent") {
-    if (o.start_games && display.ScreenText(16, 20, 15) == "för att starta.") Press(display, " ");
-    if (o.continue_stages && display.ScreenText(16, 18, 18) == "för att fortsätta.") {
-      Press(display, " ");
+  if (ScreenText(display, 15, 15, 23) == "Tryck på valfri tangent") {
+    if (o.start_games && ScreenText(display, 16, 20, 15) == "för att starta.") Press(" ");
+    if (o.continue_stages && ScreenText(display, 16, 18, 18) == "för att fortsätta.") {
+      Press(" ");
       after_stage_banner = true;
     }
     return;
@@ -340,22 +342,22 @@ void PlayerBot::State::AnswerScreens(HeadlessDisplay& display) {
   // The walls are drawn and waited on without a text; keys pressed while they
   // are drawn are thrown away, the first after them starts the stage.
   if (after_stage_banner) {
-    Press(display, " ");
+    Press(" ");
     return;
   }
   if (!o.answer_dialogues && !o.play_from_menu) return;
   if (o.answer_dialogues) {
-    if (display.ScreenText(14, 22, 9) == "Game Over") return Press(display, " ");
-    if (display.ScreenText(15, 17, 19) == "Vill du spela igen?") return Press(display, "j");
-    if (display.ScreenText(23, 50, 7) == "Namn: _") {
-      for (const char c : o.name) Press(display, std::string(1, c));
-      return Press(display, "\r");
+    if (ScreenText(display, 14, 22, 9) == "Game Over") return Press(" ");
+    if (ScreenText(display, 15, 17, 19) == "Vill du spela igen?") return Press("j");
+    if (ScreenText(display, 23, 50, 7) == "Namn: _") {
+      for (const char c : o.name) Press(std::string(1, c));
+      return Press("\r");
     }
   }
-  if (o.play_from_menu && display.ScreenText(14, 24, 5) == "Spela") Press(display, "s");
+  if (o.play_from_menu && ScreenText(display, 14, 24, 5) == "Spela") Press("s");
 }
 
-void PlayerBot::State::OnFrame(HeadlessDisplay& display) {
+void PlayerBot::State::OnFrame(const Display& display) {
   if (!active) return;
   if (display.CurrentMode() != VideoMode::Mode640x480x16) {
     previous.fill(0);
@@ -377,12 +379,22 @@ void PlayerBot::State::OnFrame(HeadlessDisplay& display) {
 }
 
 PlayerBot::PlayerBot(HeadlessDisplay& display, BotOptions options)
-    : state_(std::make_shared<State>()) {
-  state_->options = std::move(options);
+    : PlayerBot(
+          display, [&display](const std::string& key_text) { display.QueueKey(key_text); },
+          std::move(options)) {
   display.OnFrame([state = state_](HeadlessDisplay& d) { state->OnFrame(d); });
 }
 
+PlayerBot::PlayerBot(const Display& display, BotKeyPress press_key, BotOptions options)
+    : state_(std::make_shared<State>()) {
+  state_->watched = &display;
+  state_->press_key = std::move(press_key);
+  state_->options = std::move(options);
+}
+
 PlayerBot::~PlayerBot() { state_->active = false; }
+
+void PlayerBot::OnFrame() { state_->OnFrame(*state_->watched); }
 
 const BotStats& PlayerBot::stats() const { return state_->stats; }
 

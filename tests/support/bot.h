@@ -1,13 +1,17 @@
-// A player for headless runs: a frame hook that reads the screen, finds the
+// A player for the program's runs: once a frame it reads the screen, finds the
 // snake's head and the food, and steers with the arrow keys. It can also press
 // the keys that start a game, continue after a stage clear, answer the
 // game-over dialogue and choose Spela in the main menu, so that whole runs of
-// the program play themselves.
+// the program play themselves. On a HeadlessDisplay it runs as a frame hook
+// and queues its keys; on any other Display its host calls it each frame and
+// delivers its keys (the window measurement sends them as keyboard events).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/headless_display.h"
 
 namespace ormen::testing {
@@ -40,13 +44,25 @@ struct BotStats {
   BotCell food;            // the food as last found (0, 0: none)
 };
 
+// How the bot presses a key: a KeyText ("\0H" style for the extended keys,
+// "\r" for Enter, " " and single letters for the others).
+using BotKeyPress = std::function<void(const std::string& key_text)>;
+
 class PlayerBot {
  public:
-  // Installs the frame hook; it does nothing once the bot is gone.
+  // Installs the frame hook and queues the keys on `display`; the hook does
+  // nothing once the bot is gone.
   explicit PlayerBot(HeadlessDisplay& display, BotOptions options = {});
+  // Reads `display` and presses its keys through `press_key`; the host calls
+  // OnFrame once a frame, after the frame has been shown.
+  PlayerBot(const Display& display, BotKeyPress press_key, BotOptions options = {});
   ~PlayerBot();
   PlayerBot(const PlayerBot&) = delete;
   PlayerBot& operator=(const PlayerBot&) = delete;
+
+  // One frame's look at the screen and the keys it calls for. A bot on a
+  // HeadlessDisplay runs it from its hook; the host must not call it too.
+  void OnFrame();
 
   const BotStats& stats() const;
 
