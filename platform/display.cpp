@@ -54,6 +54,7 @@ void Display::SetVideoMode(VideoMode mode) {
       break;
   }
   pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+  MarkAllDrawn();
   text_screen_.fill(' ');
   registers_ = DefaultColourRegisters();
   current_colour_ = 15;
@@ -69,6 +70,7 @@ void Display::ClearScreen() {
     text_screen_.fill(' ');
   } else {
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+    MarkAllDrawn();
   }
   cursor_row_ = 1;
   cursor_column_ = 1;
@@ -95,8 +97,13 @@ void Display::FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   for (int y = top; y <= bottom; ++y) {
     auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_;
     std::fill(row + left, row + right + 1, colour);
+    MarkDrawn(y, left, right);
   }
 }
+
+void Display::MarkAllDrawn() { drawn_.assign(static_cast<std::size_t>(height_), {0, width_ - 1}); }
+
+void Display::ForgetDrawn() { drawn_.assign(static_cast<std::size_t>(height_), {width_, -1}); }
 
 void Display::FillBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                       std::int16_t colour) {

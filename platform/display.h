@@ -9,6 +9,7 @@
 // (platform/headless_display.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -126,6 +127,16 @@ class Display {
 
   // --- For backends, screenshots and tests
   std::span<const std::uint8_t> FrameBuffer() const;
+  // The columns of each frame buffer row drawn on since the last
+  // ForgetDrawn() (or the last mode switch, which counts as drawing all):
+  // the only pixels that can differ from a frame shown then. A row not drawn
+  // on has first > last.
+  struct DrawnSpan {
+    int first;
+    int last;
+  };
+  std::span<const DrawnSpan> DrawnRows() const { return drawn_; }
+  void ForgetDrawn();
   // The frame as 0xAARRGGBB pixels through the colour registers, Width() x Height().
   void RenderArgb(std::uint32_t* out) const;
   long Frame() const { return frames_; }
@@ -169,9 +180,17 @@ class Display {
   Text PopKey();
   void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour);
   void WriteFramePixel(int x, int y, std::uint8_t colour) {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_)
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) {
       pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
+      MarkDrawn(y, x, x);
+    }
   }
+  void MarkDrawn(int y, int first, int last) {
+    DrawnSpan& span = drawn_[static_cast<std::size_t>(y)];
+    span.first = std::min(span.first, first);
+    span.last = std::max(span.last, last);
+  }
+  void MarkAllDrawn();
   std::uint8_t PixelAt(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y) * width_ + x];
   }
@@ -184,6 +203,7 @@ class Display {
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> pixels_;
+  std::vector<DrawnSpan> drawn_;  // one a row
   std::array<Rgb, 256> registers_{};
   std::int16_t current_colour_ = 7;
   int cursor_row_ = 1;

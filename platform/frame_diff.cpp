@@ -13,18 +13,20 @@ bool AnyOf(const std::array<bool, 256>& flags) {
 
 }  // namespace
 
-FrameChanges ShownFrame::Update(const Display& display) {
+FrameChanges ShownFrame::Update(Display& display) {
   FrameChanges changes;
   if (!valid_ || display.CurrentMode() != mode_ || display.Width() != width_ ||
       display.Height() != height_) {
     changes.whole = true;
     Remember(display);
+    display.ForgetDrawn();
     return changes;
   }
   std::array<bool, 256> recoloured{};
   for (int i = 0; i < 256; ++i)
     recoloured[static_cast<std::size_t>(i)] = display.ReadColourRegister(i) != registers_[i];
   FindChangedRows(display, recoloured);
+  display.ForgetDrawn();
   changes.boxes = Bands();
   RememberBoxes(display, changes.boxes);
   return changes;
@@ -33,6 +35,7 @@ FrameChanges ShownFrame::Update(const Display& display) {
 void ShownFrame::FindChangedRows(const Display& display, const std::array<bool, 256>& recoloured) {
   const std::uint8_t* now = display.FrameBuffer().data();
   const std::uint8_t* shown = pixels_.data();
+  const auto drawn = display.DrawnRows();
   const bool any_recoloured = AnyOf(recoloured);
   rows_.assign(static_cast<std::size_t>(height_), RowSpan{width_, -1});
   for (int y = 0; y < height_; ++y) {
@@ -40,6 +43,7 @@ void ShownFrame::FindChangedRows(const Display& display, const std::array<bool, 
     const std::uint8_t* b = shown + static_cast<std::size_t>(y) * width_;
     RowSpan& span = rows_[static_cast<std::size_t>(y)];
     if (any_recoloured) {
+      // Every pixel of a changed colour, drawn on or not.
       auto changed = [&](int x) { return a[x] != b[x] || recoloured[a[x]]; };
       int first = 0;
       while (first < width_ && !changed(first)) ++first;
@@ -47,13 +51,17 @@ void ShownFrame::FindChangedRows(const Display& display, const std::array<bool, 
       int last = width_ - 1;
       while (!changed(last)) --last;
       span = {first, last};
-    } else if (std::memcmp(a, b, static_cast<std::size_t>(width_)) != 0) {
-      int first = 0;
-      while (a[first] == b[first]) ++first;
-      int last = width_ - 1;
-      while (a[last] == b[last]) --last;
-      span = {first, last};
+      continue;
     }
+    // Only what was drawn on can differ.
+    const Display::DrawnSpan& mark = drawn[static_cast<std::size_t>(y)];
+    int first = mark.first;
+    int last = mark.last;
+    if (first > last) continue;
+    while (first <= last && a[first] == b[first]) ++first;
+    if (first > last) continue;
+    while (a[last] == b[last]) --last;
+    span = {first, last};
   }
 }
 

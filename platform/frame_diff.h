@@ -28,8 +28,10 @@ class ShownFrame {
   static constexpr int kMaxBoxes = 4;
 
   // Compares the display's frame, colour registers and mode with those last
-  // shown, takes them as shown and tells what changed.
-  FrameChanges Update(const Display& display);
+  // shown, takes them as shown and tells what changed. Only the pixels drawn
+  // on since the last Update are compared (all of them when a colour register
+  // changed); the display then forgets what was drawn.
+  FrameChanges Update(Display& display);
   // The next Update reports the whole frame (the window lost its contents).
   void Invalidate() { valid_ = false; }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/sdl_frame_clock.h"
+#include "platform/frame_clock.h"
 
 namespace ormen {
 

@@ -89,7 +89,7 @@ void SdlWindow::ToggleFullscreen() {
   Invalidate();
 }
 
-bool SdlWindow::Present(const Display& display) {
+bool SdlWindow::Present(Display& display) {
   if (display.CurrentMode() == VideoMode::TextScreen) return false;
   Canvas canvas;
   if (!output_->Begin(canvas)) return false;

@@ -43,7 +43,7 @@ class SdlWindow {
   // Shows what changed of the display's frame since the last Present: the
   // whole window after Invalidate(), a mode change or a change of the
   // window's size. True when anything was pushed.
-  bool Present(const Display& display);
+  bool Present(Display& display);
   // The window's contents were lost or its size changed: the next Present
   // takes the window's size anew and draws all of it.
   void Invalidate() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/headless_display.h"
@@ -30,6 +32,51 @@ TEST_F(FrameDiffTest, APixelChangeIsItsOwnBox) {
   display.SetPixel(200, 300, 12);
   EXPECT_EQ(shown.Update(display).boxes, (Boxes{{200, 300, 1, 1}}));
   EXPECT_TRUE(shown.Update(display).Unchanged()) << "the change was taken as shown";
+}
+
+// Only what was drawn on is compared: every way of drawing must count.
+TEST_F(FrameDiffTest, EveryDrawingOperationIsSeen) {
+  struct Case {
+    const char* what;
+    std::function<void(Display&)> draw;
+    PixelRect box;
+  };
+  std::vector<std::int16_t> block(38);
+  const Case cases[] = {
+      {"pixel", [](Display& d) { d.SetPixel(630, 470, 7); }, {630, 470, 1, 1}},
+      {"reset pixel", [](Display& d) { d.ResetPixel(40, 74); }, {40, 74, 1, 1}},
+      {"box", [](Display& d) { d.FillBox(500, 10, 502, 11, 3); }, {500, 10, 3, 2}},
+      {"outline", [](Display& d) { d.DrawBoxOutline(400, 400, 402, 402, 3); }, {400, 400, 3, 3}},
+      {"line", [](Display& d) { d.DrawLine(420, 5, 425, 5, 3); }, {420, 5, 6, 1}},
+      {"text", [](Display& d) {
+         d.SetTextCursor(30, 80);
+         d.PrintText("I", false);
+       }, {632, 464, 8, 16}},
+      {"image", [&block](Display& d) {
+         d.CaptureImage(38, 74, 46, 82, block);  // a corner of the box
+         d.PutImage(600, 20, block, PutAction::Copy);
+       }, {600, 20, 9, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.draw(display);
+    const FrameChanges changes = shown.Update(display);
+    ASSERT_EQ(changes.boxes.size(), 1u);
+    const PixelRect& box = changes.boxes[0];
+    // The box holds the drawn pixels that changed: within what was drawn.
+    EXPECT_GE(box.x, c.box.x);
+    EXPECT_GE(box.y, c.box.y);
+    EXPECT_LE(box.x + box.width, c.box.x + c.box.width);
+    EXPECT_LE(box.y + box.height, c.box.y + c.box.height);
+  }
+  display.ClearScreen();
+  int top = 480, bottom = -1;
+  for (const PixelRect& box : shown.Update(display).boxes) {
+    top = std::min(top, box.y);
+    bottom = std::max(bottom, box.y + box.height - 1);
+  }
+  EXPECT_LE(top, 74) << "the filled box is cleared";
+  EXPECT_GE(bottom, 380);
 }
 
 TEST_F(FrameDiffTest, DrawingTheSameAgainChangesNothing) {

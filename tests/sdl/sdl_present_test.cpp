@@ -129,7 +129,7 @@ void DrawBusyScreen(HeadlessDisplay& display, VideoMode mode) {
 }
 
 // Sets the window's size and waits until its surface has it.
-bool Resize(SdlWindow& window, const Display& display, int width, int height) {
+bool Resize(SdlWindow& window, Display& display, int width, int height) {
   SDL_SetWindowSize(window.Window(), width, height);
   for (int i = 0; i < 100; ++i) {
     SDL_PumpEvents();
@@ -151,10 +151,9 @@ class SdlPresent : public ::testing::Test {
     ASSERT_TRUE(window) << error;
     ASSERT_EQ(window->Path(), WindowPath::Surface) << "an X server gives the window a surface";
   }
-  void TearDown() override {
-    window.reset();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  // SDL's video stays up to the end of the process (as in the game): shutting
+  // it down unloads the graphics driver, which loses memory on its way out.
+  void TearDown() override { window.reset(); }
   std::unique_ptr<SdlWindow> window;
   HeadlessDisplay display;
 };
@@ -225,8 +224,6 @@ TEST(SdlPresentFallback, TheRendererShowsTheSamePicture) {
       << SDL_GetError();
   EXPECT_EQ(FirstDifference(FromSurface(read), Expected(display, width, height)), "");
   SDL_FreeSurface(read);
-  window.reset();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // The icon the desktop shows for the window: the apple, 64x64, given to the
@@ -265,8 +262,6 @@ TEST(SdlWindowIcon, TheWindowCarriesTheAppleIcon) {
   EXPECT_GT(red, 64 * 64 / 4) << "an apple is mostly red";
   EXPECT_GT(green, 0) << "with a leaf";
   XFree(data);
-  window.reset();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Without a window manager (as on this X server) nobody resizes the window
