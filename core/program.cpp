@@ -19,6 +19,7 @@ ProgramResult RunProgram(Display& display) {
   ProgramResult result = RunToEnd(display, [&display] {
     // Made here, so that its files are closed while the run unwinds.
     Game game(display);
+    game.files.RemoveLeftoverReplacements();
     CheckAssets(game);
     display.SeedRandom(display.TimeOfDay());
     LoadSettings(game);

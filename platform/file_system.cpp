@@ -1,9 +1,13 @@
 #include "platform/file_system.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <vector>
 
 namespace ormen::file_system {
 
@@ -36,6 +40,55 @@ std::string LastPartOf(const std::string& path) {
 bool IsDirectory(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string FollowLinks(const std::string& path) {
+  constexpr int kMostLinks = 40;  // as the kernel allows before ELOOP
+  std::string at = path;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat status {};
+    if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
+    std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
+    const ssize_t length = readlink(at.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    const std::string next(target.data(), static_cast<std::size_t>(length));
+    const bool absolute = !next.empty() && next.front() == '/';
+    const std::size_t slash = at.find_last_of('/');
+    at = absolute || slash == std::string::npos ? next : at.substr(0, slash + 1) + next;
+  }
+  return path;
+}
+
+long ReplacementOwner(std::string_view entry, std::string_view name) {
+  constexpr std::string_view kMark = ".tmp-";
+  if (entry.size() < 2 || entry.front() != '.') return 0;
+  const std::size_t mark = entry.rfind(kMark);
+  if (mark == std::string_view::npos || mark < 2) return 0;
+  if (!name.empty() && entry.substr(1, mark - 1) != name) return 0;
+  std::string_view rest = entry.substr(mark + kMark.size());
+  if (const std::size_t dash = rest.find('-'); dash != std::string_view::npos) {
+    const std::string_view attempt = rest.substr(dash + 1);
+    if (attempt.empty() || attempt.find_first_not_of("0123456789") != std::string_view::npos)
+      return 0;
+    rest = rest.substr(0, dash);
+  }
+  if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string_view::npos)
+    return 0;
+  return std::stol(std::string(rest));
+}
+
+void RemoveStaleReplacements(const std::string& directory, std::string_view name) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;  // nothing to tidy where nothing can be listed
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(listing)) {
+    const long owner = ReplacementOwner(entry->d_name, name);
+    // kill(pid, 0) fails with ESRCH only for a process that does not exist.
+    if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
+      stale.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  for (const std::string& entry : stale) unlink((directory + "/" + entry).c_str());
 }
 
 const char* ErrorMessage(int error, const std::string& path) {

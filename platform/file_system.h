@@ -37,6 +37,21 @@ std::string LastPartOf(const std::string& path);
 
 bool IsDirectory(const std::string& path);
 
+// The path that a chain of symbolic links starting at `path` ends at (a
+// target that does not exist yet included); `path` itself when it is no link
+// or the chain does not end.
+std::string FollowLinks(const std::string& path);
+
+// The new files of replacing saves are named ".NAME.tmp-PID" (or with "-N"
+// after the PID) beside the file NAME they replace. The PID of such a name,
+// or 0 when `entry` is none; with `name` given, only of that file.
+long ReplacementOwner(std::string_view entry, std::string_view name = {});
+
+// Removes from `directory` the new files of replacing saves (of the file
+// `name` only, when given) whose process no longer runs: a save killed before
+// its rename leaves one behind. Those of running processes are kept.
+void RemoveStaleReplacements(const std::string& directory, std::string_view name = {});
+
 // The message for a failed call on `path` with `error` (errno). A missing
 // entry is "File not found" when its directory exists, else "Path not found".
 const char* ErrorMessage(int error, const std::string& path);

@@ -155,6 +155,9 @@ struct Files::Impl {
     }
     std::string path;
     const std::int32_t length = CheckOpen(name, number, mode, record_length, path);
+    // A file kept elsewhere through a symbolic link is replaced where it is,
+    // and the link stays.
+    path = fs::FollowLinks(path);
     // The old file is opened as the plain open would open it, so that the
     // same files are refused; its bytes start the new file unless the mode
     // discards them.
@@ -318,6 +321,22 @@ std::int32_t Files::FileLength(std::int16_t number) {
   struct stat status {};
   if (fstat(file.descriptor, &status) != 0) impl_->FailErrno(errno, file.path, file.name);
   return Length32(status.st_size);
+}
+
+void Files::RemoveLeftoverReplacements() {
+  fs::RemoveStaleReplacements(".");
+  // The files linked in from elsewhere are replaced beside their targets.
+  DIR* listing = opendir(".");
+  if (listing == nullptr) return;
+  std::vector<std::string> targets;
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    const std::string target = fs::FollowLinks(entry->d_name);
+    if (target != entry->d_name) targets.push_back(target);
+  }
+  closedir(listing);
+  for (const std::string& target : targets)
+    fs::RemoveStaleReplacements(fs::DirectoryOf(target), fs::LastPartOf(target));
 }
 
 void Files::DeleteFile(const Text& name) {

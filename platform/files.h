@@ -64,6 +64,10 @@ class Files {
   // ModeInput opens as OpenFile does.
   void OpenFileReplacing(const Text& name, std::int16_t number, FileMode mode,
                          std::int16_t record_length = -1);
+  // Removes the new files that replacing saves of processes no longer
+  // running left behind (killed before they could rename them): in the
+  // current directory, and beside the targets of the links in it.
+  void RemoveLeftoverReplacements();
   // Closing a number that is not open does nothing.
   void CloseFile(std::int16_t number);
   void CloseAll();  // CloseFile of every open number

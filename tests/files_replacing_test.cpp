@@ -4,13 +4,16 @@
 // written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "tests/support/files_run.h"
 
 namespace ormen {
@@ -251,6 +254,76 @@ TEST(Replacing, AReadOnlyFileIsRefusedAsInPlace) {
   EXPECT_EQ(result.message, "Path/File access error");
   EXPECT_EQ(run.dir.Read("hi1.dat"), OldHighscores());
   EXPECT_EQ(DirectoryNames(), Names{"hi1.dat"});
+}
+
+
+// Players who keep their files elsewhere link them in: a save replaces the
+// target beside itself, and the link stays a link.
+TEST(Replacing, ALinkedFileIsReplacedWhereItIsAndTheLinkStays) {
+  struct Case {
+    const char* what;
+    std::string link_to;  // relative to the play directory
+    bool target_exists;
+  };
+  for (const Case& c : {Case{"relative link", "kept/namn.dat", true},
+                        Case{"a link to a link", "kept/second", true},
+                        Case{"a link to a file not made yet", "kept/namn.dat", false}}) {
+    SCOPED_TRACE(c.what);
+    FilesRun run;
+    std::filesystem::create_directory("kept");
+    if (c.target_exists) run.dir.Write("kept/namn.dat", "old bytes");
+    if (c.link_to == "kept/second") std::filesystem::create_symlink("namn.dat", "kept/second");
+    std::filesystem::create_symlink(c.link_to, "namn.dat");
+    const ProgramResult result = run.Run([&] {
+      run.files.OpenFileReplacing("namn.dat", 1, FileMode::ModeOutput);
+      run.files.WriteTextLine(1, "new");
+      run.files.CloseFile(1);
+    });
+    EXPECT_EQ(result.message, "");
+    EXPECT_TRUE(std::filesystem::is_symlink("namn.dat"));
+    EXPECT_EQ(std::filesystem::read_symlink("namn.dat"), c.link_to);
+    EXPECT_EQ(run.dir.Read("kept/namn.dat"), "\"new\"\r\n");
+    EXPECT_EQ(DirectoryNames(), (Names{"kept", "namn.dat"}));
+    EXPECT_EQ(DirectoryNames("kept"),
+              (c.link_to == "kept/second" ? Names{"namn.dat", "second"} : Names{"namn.dat"}));
+  }
+}
+
+// A process id that no process has: one of a child that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(Replacing, LeftoversOfEndedSavesAreRemovedAndThoseOfRunningOnesKept) {
+  FilesRun run;
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string alive = std::to_string(getpid());
+  std::filesystem::create_directory("kept");
+  std::filesystem::create_symlink("kept/hi5.dat", "hi5.dat");
+  for (const std::string& name :
+       {".namn.dat.tmp-" + dead, ".hi2.dat.tmp-" + dead + "-3", ".hi3.dat.tmp-" + alive,
+        std::string(".x.tmp-12ab"), std::string("namn.dat"), ".namn.dat.tmp-" + dead + ".bak",
+        "kept/.hi5.dat.tmp-" + dead, "kept/.other.tmp-" + dead, std::string("kept/hi5.dat")})
+    run.dir.Write(name, "x");
+  const ProgramResult result = run.Run([&] { run.files.RemoveLeftoverReplacements(); });
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(DirectoryNames(), (Names{".hi3.dat.tmp-" + alive, ".namn.dat.tmp-" + dead + ".bak",
+                                     ".x.tmp-12ab", "hi5.dat", "kept", "namn.dat"}));
+  // Beside a link's target only that file's leftovers are its own to remove.
+  EXPECT_EQ(DirectoryNames("kept"), (Names{".other.tmp-" + dead, "hi5.dat"}));
+}
+
+
+TEST(Replacing, TheProgramRemovesLeftoversWhenItStarts) {
+  testing::PlayDir dir;
+  const std::string leftover = ".namn.dat.tmp-" + std::to_string(EndedProcess());
+  dir.Write(leftover, "half a save");
+  HeadlessDisplay display({.frame_limit = 5});
+  RunProgram(display);
+  EXPECT_FALSE(dir.Exists(leftover));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // (2 for a fault in its own arguments, key file or screenshots).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -68,6 +69,13 @@ bool Fail(const std::string& message) {
   return false;
 }
 
+// The options that take a value.
+bool IsOption(std::string_view flag) {
+  for (const std::string_view known : {"--time", "--frames", "--keys", "--screenshot", "--screenshot-at"})
+    if (flag == known) return true;
+  return false;
+}
+
 bool ParseArguments(int argc, char** argv, Arguments& arguments) {
   arguments.options.echo_terminal = true;
   for (int i = 1; i < argc; ++i) {
@@ -76,6 +84,7 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
       std::cout << kUsage;
       std::exit(0);
     }
+    if (!IsOption(flag)) return Fail("unknown option " + std::string(flag));
     if (i + 1 >= argc) return Fail("missing value after " + std::string(flag));
     const std::string value = argv[++i];
     if (flag == "--time") {
@@ -96,16 +105,16 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
       if (colon == std::string::npos || !frame || colon + 1 == value.size())
         return Fail("--screenshot-at needs FRAME:FILE.png, not " + value);
       arguments.screenshots_at.emplace(*frame, value.substr(colon + 1));
-    } else {
-      return Fail("unknown option " + std::string(flag));
     }
   }
   return true;
 }
 
 bool QueueKeyFile(const std::string& path, HeadlessDisplay& display) {
+  // A directory opens as a stream, and reads as an empty file.
+  std::error_code status;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(path, status)) {
     std::cerr << "ormen-headless: cannot read the key file " << path << "\n";
     return false;
   }
