@@ -72,7 +72,23 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path) 
   SetIcon(window);
   SDL_SetWindowMinimumSize(window, kLogicalWidth / 2, kLogicalHeight / 2);
   SDL_StartTextInput();
-  return std::unique_ptr<SdlWindow>(new SdlWindow(window, path, std::move(output)));
+  std::unique_ptr<SdlWindow> opened(new SdlWindow(window, path, std::move(output)));
+  opened->ShowBlack();
+  return opened;
+}
+
+void SdlWindow::ShowBlack() {
+  // The first time pixels are written to a new surface and pushed, both the
+  // game and the X server take its memory into use, tens of milliseconds at
+  // 2x; done here, before the frame clock starts, the first frames come on
+  // time.
+  Canvas canvas;
+  if (!output_->Begin(canvas)) return;
+  const std::uint32_t black = output_->MapRgb(0, 0, 0);
+  for (int y = 0; y < canvas.height; ++y)
+    std::fill_n(canvas.pixels + y * canvas.pitch, canvas.width, black);
+  const SDL_Rect whole{0, 0, canvas.width, canvas.height};
+  output_->Push({&whole, 1});
 }
 
 SdlWindow::SdlWindow(SDL_Window* window, WindowPath path, std::unique_ptr<WindowOutput> output)

@@ -63,6 +63,7 @@ class SdlWindow {
 
  private:
   SdlWindow(SDL_Window* window, WindowPath path, std::unique_ptr<WindowOutput> output);
+  void ShowBlack();
   void UpdatePalette(const Display& display);
   const SharpScaler& ScalerFor(const Display& display, PixelRect picture);
   void PushWhole(const Display& display, const Canvas& canvas, PixelRect picture);
