@@ -1,3 +1,5 @@
+// The dialogue after each game on screen: the score, the name entry or
+// "Game Over", and the question, answered as records/question_step.h decides.
 #include "records/game_over.h"
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include "records/exit_sequence.h"
 #include "records/menus.h"
 #include "records/name_entry.h"
+#include "records/question_step.h"
 
 namespace ormen {
 
@@ -15,20 +18,11 @@ namespace {
 
 constexpr std::size_t kTenthPlace = 10;
 
-// A key with A to Z lowered. Only ordinary keys are lowered: an extended
-// key keeps its scan code, so that Left (NUL and "K") stays Left.
-Text LoweredKey(Text key) {
-  if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] + 32);
-  return key;
-}
-
-// Polls until the answer to the question; true for another game at once.
-bool AnswerPlayAgain(Game& game) {
+// Polls, a frame at a time, until a key answers the question.
+QuestionAnswer ReadAnswer(Display& display) {
   for (;;) {
-    const Text key = LoweredKey(game.display.PollKey());
-    if (key == kAltF4Key) QuitAtOnce(game);
-    if (key == "n" || key == kEscKey) return false;
-    if (key == "j" || key == kEnterKey) return true;
+    const QuestionAnswer answer = QuestionStep(display.PollKey());
+    if (answer != QuestionAnswer::None) return answer;
   }
 }
 
@@ -54,9 +48,10 @@ void GameOverDialogue(Game& game, std::int16_t final_score) {
 
   PrintAt(game, 15, 17, Cp437("Vill du spela igen?"));
   PrintAt(game, 16, 24, Cp437("(j/n)"));
-  const bool again = AnswerPlayAgain(game);
+  const QuestionAnswer answer = ReadAnswer(game.display);
+  if (answer == QuestionAnswer::QuitAtOnce) QuitAtOnce(game);
   FadeOut(game);
-  if (!again) MainMenu(game);
+  if (answer == QuestionAnswer::BackToMenu) MainMenu(game);
 }
 
 }  // namespace ormen
