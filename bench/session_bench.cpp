@@ -4,7 +4,7 @@
 // the game logic and drawing of a frame without showing it.
 #include <benchmark/benchmark.h>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "platform/headless_display.h"
 #include "tests/support/bot.h"
 #include "tests/support/play_dir.h"

@@ -53,7 +53,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "platform/screen_text.h"
 #include "platform/sdl_display.h"
 #include "tests/support/bot.h"

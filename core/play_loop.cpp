@@ -5,10 +5,8 @@
 #include "core/cell_painter.h"
 #include "core/keys.h"
 #include "core/playfield.h"
+#include "core/fades.h"
 #include "core/stages.h"
-#include "presentation/palette.h"
-#include "records/exit_sequence.h"
-#include "records/game_over.h"
 
 namespace ormen {
 
@@ -105,7 +103,7 @@ TickOutcome PlayTick(Game& game) {
       Pause(game);
       break;
     case PlayKey::AltF4:
-      QuitAtOnce(game);
+      return TickOutcome::Quit;
     case PlayKey::Other:
       break;
   }
@@ -143,12 +141,7 @@ TickOutcome PlayTick(Game& game) {
   return TickOutcome::Running;
 }
 
-void RunPlayLoop(Game& game) {
-  while (PlayTick(game) == TickOutcome::Running) {
-  }
-}
-
-void PlayOneGame(Game& game) {
+void StartGame(Game& game) {
   ResetScoreBar(game);
   game.play = PlayState{};
   ShowStartBanner(game);
@@ -157,15 +150,12 @@ void PlayOneGame(Game& game) {
   WaitForKey(game);
   ClearPlayfield(game);
   PlaceFood(game);
-  RunPlayLoop(game);
-  GameOverDialogue(game, game.play.score);
 }
 
-void RunOuterLoop(Game& game) {
-  for (;;) {
-    PlayOneGame(game);
-    DrawPlayfieldFrame(game);
-  }
+TickOutcome RunPlayLoop(Game& game) {
+  TickOutcome outcome = TickOutcome::Running;
+  while (outcome == TickOutcome::Running) outcome = PlayTick(game);
+  return outcome;
 }
 
 }  // namespace ormen

@@ -1,4 +1,4 @@
-// The outer loop (one game per pass) and the play loop (one tick per pass).
+// The play loop of one game (one tick per pass) and the score bar.
 #pragma once
 
 #include <cstdint>
@@ -15,18 +15,18 @@ constexpr std::int16_t PreviousRingIndex(std::int16_t index) {
   return static_cast<std::int16_t>(index == 0 ? kRingPositions - 1 : index - 1);
 }
 
-// Resets the play state, shows the stage banner, plays one game and runs the
-// game-over dialogue.
-void PlayOneGame(Game& game);
-// The play loop of one game: ticks until a collision or Esc.
-void RunPlayLoop(Game& game);
-// The outer loop: games one after another, never returns.
-[[noreturn]] void RunOuterLoop(Game& game);
+// A new game up to its first tick: the play state and the score bar reset,
+// the stage banner faded in and its key waited for, the first food placed.
+void StartGame(Game& game);
 
-enum class TickOutcome { Running, GameOver };
+// Running: the game goes on; GameOver: a collision or Esc; Quit: Alt+F4,
+// which ends the program at once.
+enum class TickOutcome { Running, GameOver, Quit };
 // One tick of the play loop: a key, a step of the snake, eating or colliding,
 // and the head wipe that sets the pace.
 TickOutcome PlayTick(Game& game);
+// The play loop of one game: ticks until one ends the game; tells how.
+TickOutcome RunPlayLoop(Game& game);
 
 // The score bar back to its 30-pixel stub.
 void ResetScoreBar(Game& game);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/time_of_day.h"
-#include "presentation/palette.h"
+#include "core/fades.h"
 
 namespace ormen {
 

@@ -5,7 +5,7 @@
 
 #include "core/keys.h"
 #include "core/time_of_day.h"
-#include "presentation/palette.h"
+#include "core/fades.h"
 #include "records/settings.h"
 
 namespace ormen {

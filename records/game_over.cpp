@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
+#include "core/fades.h"
 #include "core/keys.h"
 #include "core/playfield.h"
-#include "presentation/palette.h"
 #include "records/exit_sequence.h"
-#include "records/menus.h"
 #include "records/name_entry.h"
 #include "records/question_step.h"
 
@@ -28,7 +27,7 @@ QuestionAnswer ReadAnswer(Display& display) {
 
 }  // namespace
 
-void GameOverDialogue(Game& game, std::int16_t final_score) {
+bool GameOverDialogue(Game& game, std::int16_t final_score) {
   FadeOut(game);
   DrawPlayfieldFrame(game);
   game.display.SetTextCursor(16, 21);
@@ -51,7 +50,7 @@ void GameOverDialogue(Game& game, std::int16_t final_score) {
   const QuestionAnswer answer = ReadAnswer(game.display);
   if (answer == QuestionAnswer::QuitAtOnce) QuitAtOnce(game);
   FadeOut(game);
-  if (answer == QuestionAnswer::BackToMenu) MainMenu(game);
+  return answer == QuestionAnswer::PlayAgain;
 }
 
 }  // namespace ormen

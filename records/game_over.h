@@ -8,6 +8,8 @@
 
 namespace ormen {
 
-void GameOverDialogue(Game& game, std::int16_t final_score);
+// True when the answer is to play again at once; false for the main menu
+// first. Alt+F4 at the question ends the program.
+bool GameOverDialogue(Game& game, std::int16_t final_score);
 
 }  // namespace ormen

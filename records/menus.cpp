@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/fades.h"
 #include "core/playfield.h"
-#include "presentation/palette.h"
-#include "records/exit_sequence.h"
-#include "records/highscore_table.h"
 #include "records/menu_steps.h"
 
 namespace ormen {
@@ -88,28 +86,10 @@ State ChooseEntry(Display& display, State menu,
 
 }  // namespace
 
-void MainMenu(Game& game) {
-  ClearPlayfield(game);
-  for (;;) {
-    PrintEntries(game.display, kMainEntries);
-    FadeIn(game);
-    const MainMenuState chosen =
-        ChooseEntry(game.display, MainMenuState{}, MainMenuStep, kMainCursorRightColumn);
-    switch (chosen.cursor) {
-      case kSpela:
-        FadeOut(game);
-        ClearPlayfield(game);
-        return;
-      case kLevel:
-        FadeOut(game);
-        ClearPlayfield(game);
-        ChooseDifficulty(game);
-        ShowHighscores(game);
-        break;
-      default:
-        ExitSequence(game);
-    }
-  }
+std::int16_t ChooseMainEntry(Game& game) {
+  PrintEntries(game.display, kMainEntries);
+  FadeIn(game);
+  return ChooseEntry(game.display, MainMenuState{}, MainMenuStep, kMainCursorRightColumn).cursor;
 }
 
 void ChooseDifficulty(Game& game) {

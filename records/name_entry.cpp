@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/keys.h"
-#include "presentation/palette.h"
+#include "core/fades.h"
 #include "records/highscore_file.h"
 #include "records/highscore_table.h"
 #include "records/name_entry_step.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/keys.h"
-#include "core/program.h"
+#include "app/program.h"
 #include "platform/headless_display.h"
 #include "tests/support/bot.h"
 #include "tests/support/game_fixture.h"

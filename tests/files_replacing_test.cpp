@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "tests/support/files_run.h"
 
 namespace ormen {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
 #include "tests/support/bot.h"

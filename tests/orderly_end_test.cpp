@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/keys.h"
-#include "core/program.h"
+#include "app/program.h"
 #include "platform/headless_display.h"
 #include "tests/support/bot.h"
 #include "tests/support/play_dir.h"

@@ -8,6 +8,7 @@
 #include "core/game.h"
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
+#include "core/fades.h"
 #include "presentation/palette.h"
 #include "tests/support/play_dir.h"
 

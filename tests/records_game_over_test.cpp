@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/flow.h"
 #include "records/game_over.h"
 #include "records/highscore_file.h"
 #include "tests/support/records_fixture.h"
@@ -46,7 +47,8 @@ class GameOverTest : public RecordsTest {
 
   ProgramResult Dialogue(std::int16_t score) {
     return Run([&] {
-      GameOverDialogue(game, score);
+      // The dialogue, and the main menu when the answer asks for it.
+      if (!GameOverDialogue(game, score)) MainMenu(game);
       returned = true;
     });
   }

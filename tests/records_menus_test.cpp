@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/highscore_file.h"
+#include "app/flow.h"
 #include "records/menus.h"
 #include "tests/support/pixels.h"
 #include "tests/support/records_fixture.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "records/highscore_file.h"
 #include "tests/support/bot.h"
 #include "tests/support/game_fixture.h"

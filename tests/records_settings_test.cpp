@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "records/name_entry.h"
 #include "records/settings.h"
 #include "tests/support/records_fixture.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/program.h"
+#include "app/program.h"
 #include "platform/headless_display.h"
 #include "platform/screenshot.h"
 #include "tools/key_file.h"

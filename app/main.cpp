@@ -1,5 +1,5 @@
 // The game for players: the whole program in a window.
-#include "core/program.h"
+#include "app/program.h"
 #include "platform/sdl_display.h"
 
 int main() {

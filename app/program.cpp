@@ -1,16 +1,15 @@
-#include "core/program.h"
+#include "app/program.h"
 
+#include "app/flow.h"
 #include "core/cell_painter.h"
 #include "core/game.h"
 #include "core/keys.h"
-#include "core/play_loop.h"
 #include "core/playfield.h"
 #include "presentation/asset_check.h"
 #include "presentation/footer.h"
 #include "presentation/palette.h"
 #include "presentation/title.h"
 #include "records/highscore_table.h"
-#include "records/menus.h"
 #include "records/settings.h"
 
 namespace ormen {

@@ -1,0 +1,47 @@
+#include "app/flow.h"
+
+#include "core/fades.h"
+#include "core/play_loop.h"
+#include "core/playfield.h"
+#include "records/exit_sequence.h"
+#include "records/game_over.h"
+#include "records/highscore_table.h"
+#include "records/menu_steps.h"
+#include "records/menus.h"
+
+namespace ormen {
+
+void MainMenu(Game& game) {
+  ClearPlayfield(game);
+  for (;;) {
+    switch (ChooseMainEntry(game)) {
+      case kSpela:
+        FadeOut(game);
+        ClearPlayfield(game);
+        return;
+      case kLevel:
+        FadeOut(game);
+        ClearPlayfield(game);
+        ChooseDifficulty(game);
+        ShowHighscores(game);
+        break;
+      default:
+        ExitSequence(game);
+    }
+  }
+}
+
+void PlayOneGame(Game& game) {
+  StartGame(game);
+  if (RunPlayLoop(game) == TickOutcome::Quit) QuitAtOnce(game);
+  if (!GameOverDialogue(game, game.play.score)) MainMenu(game);
+}
+
+void RunOuterLoop(Game& game) {
+  for (;;) {
+    PlayOneGame(game);
+    DrawPlayfieldFrame(game);
+  }
+}
+
+}  // namespace ormen
