@@ -6,8 +6,6 @@ namespace {
 
 constexpr std::int16_t kFirstFadedColour = 1;
 constexpr std::int16_t kLastFadedColour = 14;
-constexpr std::int16_t kFadeInSteps = 50;
-constexpr std::int16_t kFadeOutSteps = 20;
 
 // Writes colours 1 to 14 at the fraction step / steps of the target palette.
 void WriteFadeStep(Game& game, std::int16_t step, std::int16_t steps) {

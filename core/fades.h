@@ -8,6 +8,11 @@
 
 namespace ormen {
 
+// A fade in writes steps 0 to kFadeInSteps, one a frame; a fade out steps
+// kFadeOutSteps down to 0.
+inline constexpr std::int16_t kFadeInSteps = 50;
+inline constexpr std::int16_t kFadeOutSteps = 20;
+
 void FadeIn(Game& game);   // 51 frames, black to the target palette
 void FadeOut(Game& game);  // 21 frames, the target palette to black
 

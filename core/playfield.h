@@ -24,10 +24,12 @@ void DrawPlayfieldFrame(Game& game);
 void ClearPlayfield(Game& game);
 void PrintScoreLine(Game& game);
 
-// Prints a text at a row and column of the text grid, with a line end.
-inline void PrintAt(Game& game, std::int16_t row, std::int16_t column, const Text& text) {
-  game.display.SetTextCursor(row, column);
-  game.display.PrintText(text);
+// Prints a text at a row and column of the text grid, with a line end unless
+// asked otherwise.
+inline void PrintAt(Display& display, std::int16_t row, std::int16_t column, const Text& text,
+                    bool line_end = true) {
+  display.SetTextCursor(row, column);
+  display.PrintText(text, line_end);
 }
 
 // Adds the pending points to the score at once and clears them (the score

@@ -56,8 +56,8 @@ void PrintStageBanner(Game& game, std::int16_t column, const Text& second_line) 
   display.SetTextCursor(13, 22);
   display.PrintText(Cp437("LEVEL: "), false);
   display.PrintInteger(game.play.stage);
-  PrintAt(game, 15, 15, Cp437("Tryck på valfri tangent"));
-  PrintAt(game, 16, column, second_line);
+  PrintAt(game.display, 15, 15, Cp437("Tryck på valfri tangent"));
+  PrintAt(game.display, 16, column, second_line);
 }
 
 void ClearStage(Game& game) {

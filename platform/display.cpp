@@ -24,7 +24,7 @@ std::uint64_t Mix(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
-constexpr long kHundredthsPerDay = 86400L * 100L;
+constexpr long kHundredthsPerDay = kSecondsPerDay * 100L;
 
 }  // namespace
 

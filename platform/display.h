@@ -47,6 +47,9 @@ constexpr std::uint8_t EightBitLevel(std::uint8_t level) {
 // An item of PrintUsing: a whole number or a text.
 using UsingItem = std::variant<std::int16_t, Text>;
 
+// TimeOfDay runs from 0 at midnight up to this.
+inline constexpr int kSecondsPerDay = 86400;
+
 // The text screen before the first mode switch: 80 columns by 25 rows.
 inline constexpr int kTextScreenColumns = 80;
 inline constexpr int kTextScreenRows = 25;

@@ -11,7 +11,6 @@
 namespace ormen {
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kTicksPerSecond = 420.0;  // both frame rates divide it
 constexpr int kTicksPerFrame60 = 7;
 constexpr int kTicksPerFrame70 = 6;
@@ -72,7 +71,7 @@ void HeadlessDisplay::AfterFrame() {
 double HeadlessDisplay::ClockSeconds() {
   const double seconds =
       options_.start_time_of_day + static_cast<double>(clock_ticks_) / kTicksPerSecond;
-  const double of_day = std::fmod(seconds, kSecondsPerDay);
+  const double of_day = std::fmod(seconds, double{kSecondsPerDay});
   return of_day < 0 ? of_day + kSecondsPerDay : of_day;
 }
 

@@ -26,4 +26,9 @@ bool IsWellFormedUtf8(std::string_view text);
 // Code page 437 bytes to UTF-8, for the terminal and for test output.
 std::string ToUtf8(std::string_view cp437);
 
+// Case conversion changes only the letters A to Z and a to z: å, ä and ö
+// and the other letters of the code page keep their case.
+constexpr char LowerAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr char UpperAsciiLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
 }  // namespace ormen

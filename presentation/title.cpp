@@ -183,13 +183,13 @@ void DrawGameBanner(Display& display, const ImageGrid& banner) {
   }
 }
 
-// Brings colour 15 from black to its target colour in 51 frames.
+// Brings colour 15 from black to its target colour as a fade in does.
 void FadeInColour15(Display& display, const PaletteEntry& target) {
-  for (std::int16_t step = 0; step <= 50; ++step) {
+  for (std::int16_t step = 0; step <= kFadeInSteps; ++step) {
     display.WaitVerticalRetrace();
-    display.WriteColourRegister(15, FadedLevel(target.red, step, 50),
-                                FadedLevel(target.green, step, 50),
-                                FadedLevel(target.blue, step, 50));
+    display.WriteColourRegister(15, FadedLevel(target.red, step, kFadeInSteps),
+                                FadedLevel(target.green, step, kFadeInSteps),
+                                FadedLevel(target.blue, step, kFadeInSteps));
   }
 }
 

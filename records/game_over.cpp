@@ -36,17 +36,17 @@ bool GameOverDialogue(Game& game, std::int16_t final_score) {
 
   if (game.highscores[kTenthPlace].score < final_score) {
     EnterHighscoreName(game, final_score);
-    PrintAt(game, 16, 21, Text(12, ' '));
+    PrintAt(game.display, 16, 21, Text(12, ' '));
   } else {
-    PrintAt(game, 14, 22, Cp437("Game Over"));
+    PrintAt(game.display, 14, 22, Cp437("Game Over"));
     FadeIn(game);
     WaitForKey(game);
-    PrintAt(game, 14, 22, Text(9, ' '));
-    PrintAt(game, 16, 21, Text(12, ' '));
+    PrintAt(game.display, 14, 22, Text(9, ' '));
+    PrintAt(game.display, 16, 21, Text(12, ' '));
   }
 
-  PrintAt(game, 15, 17, Cp437("Vill du spela igen?"));
-  PrintAt(game, 16, 24, Cp437("(j/n)"));
+  PrintAt(game.display, 15, 17, Cp437("Vill du spela igen?"));
+  PrintAt(game.display, 16, 24, Cp437("(j/n)"));
   const QuestionAnswer answer = ReadAnswer(game.display);
   if (answer == QuestionAnswer::QuitAtOnce) QuitAtOnce(game);
   FadeOut(game);

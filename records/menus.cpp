@@ -43,18 +43,12 @@ constexpr std::int16_t kCursorLeftColumn = 21;
 constexpr std::int16_t kMainCursorRightColumn = 31;
 constexpr std::int16_t kDifficultyCursorRightColumn = 30;
 
-// Prints a text at a row and column of the text grid, with a line end.
-void PrintTextAt(Display& display, std::int16_t row, std::int16_t column, const Text& text) {
-  display.SetTextCursor(row, column);
-  display.PrintText(text);
-}
-
 void PrintEntries(Display& display, std::span<const MenuEntry> entries) {
   for (const MenuEntry& entry : entries) {
     display.SetColour(kLetterColour);
-    PrintTextAt(display, entry.row, entry.letter_column, Cp437(entry.letter));
+    PrintAt(display, entry.row, entry.letter_column, Cp437(entry.letter));
     display.SetColour(kTextColour);
-    PrintTextAt(display, entry.row, entry.rest_column, Cp437(entry.rest));
+    PrintAt(display, entry.row, entry.rest_column, Cp437(entry.rest));
   }
 }
 
@@ -62,8 +56,8 @@ void PrintEntries(Display& display, std::span<const MenuEntry> entries) {
 void PrintMenuCursor(Display& display, std::int16_t position, std::int16_t right_column,
                      bool shown) {
   const auto row = static_cast<std::int16_t>(13 + position);
-  PrintTextAt(display, row, kCursorLeftColumn, shown ? "<" : " ");
-  PrintTextAt(display, row, right_column, shown ? ">" : " ");
+  PrintAt(display, row, kCursorLeftColumn, shown ? "<" : " ");
+  PrintAt(display, row, right_column, shown ? ">" : " ");
 }
 
 // Runs a menu's keys, one a frame, until one chooses an entry; gives the

@@ -7,6 +7,7 @@
 
 #include "core/keys.h"
 #include "core/fades.h"
+#include "core/playfield.h"
 #include "records/highscore_file.h"
 #include "records/highscore_table.h"
 #include "records/name_entry_step.h"
@@ -22,21 +23,16 @@ constexpr std::size_t kScratchSlot = 11;
 
 constexpr char kNul = 0;
 
-void PrintAt(Display& display, std::int16_t column, const Text& text, bool line_end) {
-  display.SetTextCursor(kPromptRow, column);
-  display.PrintText(text, line_end);
-}
-
 // The name in its field, with the mark unless it fills the field exactly. A
 // name longer than the field, recalled from an edited settings file, keeps
 // the mark and is shown as far as the screen reaches.
 void ShowName(Display& display, const Text& name) {
   const bool exactly_full = name.size() == static_cast<std::size_t>(kNameLength);
-  PrintAt(display, kNameColumn, exactly_full ? name : name + "_", false);
+  PrintAt(display, kPromptRow, kNameColumn, exactly_full ? name : name + "_", false);
 }
 
 void ClearNameField(Display& display) {
-  PrintAt(display, kNameColumn, Text(kNameLength, ' '), true);
+  PrintAt(display, kPromptRow, kNameColumn, Text(kNameLength, ' '), true);
 }
 
 // One key as the name entry reads it, a character at a time. An extended key
@@ -63,7 +59,7 @@ Text ReadName(Display& display, const RecentNames& recent) {
         ShowName(display, entry.name);
         break;
       case NameAction::Clear:
-        PrintAt(display, kNameColumn, "_" + Text(kNameLength - 1, ' '), true);
+        PrintAt(display, kPromptRow, kNameColumn, "_" + Text(kNameLength - 1, ' '), true);
         display.SetTextCursor(kPromptRow, kNameColumn);
         break;
       case NameAction::Redraw:
@@ -82,16 +78,16 @@ void EnterHighscoreName(Game& game, std::int16_t final_score) {
   HighscoreRecord& entry = game.highscores[kScratchSlot];
   entry.score = final_score;
   // Removes the score line of the play loop.
-  PrintAt(game.display, kPromptColumn, Text(12, ' '), true);
+  PrintAt(game.display, kPromptRow, kPromptColumn, Text(12, ' '), true);
   FadeIn(game);
   DrainKeys(game);
-  PrintAt(game.display, kPromptColumn, Cp437("Namn: _"), false);
+  PrintAt(game.display, kPromptRow, kPromptColumn, Cp437("Namn: _"), false);
 
   const Text name = ReadName(game.display, game.recent_names);
   RememberName(game, name);
   entry.name = name;
   entry.name.resize(kNameLength, ' ');
-  PrintAt(game.display, kPromptColumn, Text(22, ' '), true);
+  PrintAt(game.display, kPromptRow, kPromptColumn, Text(22, ' '), true);
   InsertHighscore(game);
   SaveHighscores(game, HighscoreRow);
 }

@@ -15,9 +15,6 @@ constexpr char kTab = 9;
 constexpr char kEnter = 13;
 constexpr char kEsc = 27;
 
-char LowerAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char UpperAsciiLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // The letters a to z, å, ä, ö and the blank, once A to Z are lowered. The
 // capitals Å, Ä and Ö stay out: only A to Z are lowered.
 bool IsNameCharacter(char lowered) {

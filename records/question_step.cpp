@@ -10,7 +10,7 @@ namespace {
 // A key with A to Z lowered. Only ordinary keys are lowered: an extended
 // key keeps its scan code, so that Left (NUL and "K") stays Left.
 Text LoweredKey(Text key) {
-  if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] + 32);
+  if (key.size() == 1) key[0] = LowerAsciiLetter(key[0]);
   return key;
 }
 
