@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"12 ab", "unknown key"}, BadLine{"12 \xe2\x82\xac", "code page 437"},
                       BadLine{"12 \"abc", "not closed"}, BadLine{"12 \"\"", "empty"},
                       BadLine{"12 \"a\xe2\x82\xac\"", "code page 437"},
-                      BadLine{"12 \"ab\"c", "blank"}, BadLine{"12 up down", "one key"}));
+                      BadLine{"12 \"ab\"c", "blank"}, BadLine{"12 up down", "one key"},
+                      // Bytes that are no UTF-8 are refused, not dropped.
+                      BadLine{"12 \"\x91\"", "not UTF-8"},
+                      BadLine{"12 \"a\x91\"", "not UTF-8"}));
 
 TEST(KeyFile, KeepsTheFileOrderAndCountsEveryLine) {
   const KeyFile parsed = ParseKeyFile("# keys\n\n100 enter\n\n  \n90 esc\nnonsense\n");

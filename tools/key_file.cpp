@@ -92,10 +92,17 @@ bool ParseLine(std::string_view line, std::vector<TimedKey>& keys, std::string& 
       error = "a blank must follow the quoted text";
       return false;
     }
+    if (text.empty()) {
+      error = "the quoted text is empty";
+      return false;
+    }
+    if (!IsWellFormedUtf8(text)) {
+      error = "the quoted text is not UTF-8";
+      return false;
+    }
     const Text codes = Cp437(text);
-    if (text.empty() || codes.size() != CharacterCount(text)) {
-      error = text.empty() ? "the quoted text is empty"
-                           : "the quoted text has a character outside code page 437";
+    if (codes.size() != CharacterCount(text)) {
+      error = "the quoted text has a character outside code page 437";
       return false;
     }
     for (const char code : codes) line_keys.push_back({frame, Text(1, code)});
