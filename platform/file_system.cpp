@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,15 +78,29 @@ long ReplacementOwner(std::string_view entry, std::string_view name) {
   return std::stol(std::string(rest));
 }
 
+// Whether a process of that id runs: it exists (kill with no signal fails
+// with ESRCH only for none) and has not ended (a killed process stays a
+// zombie until its parent takes note, with state Z or X in /proc).
+bool ProcessRuns(long pid) {
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  std::string stat;
+  const int descriptor = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return true;  // no /proc: take it as running
+  const int error = ReadToEnd(descriptor, stat);
+  close(descriptor);
+  const std::size_t paren = stat.rfind(')');
+  if (error != 0 || paren == std::string::npos || paren + 2 >= stat.size()) return true;
+  const char state = stat[paren + 2];
+  return state != 'Z' && state != 'X';
+}
+
 void RemoveStaleReplacements(const std::string& directory, std::string_view name) {
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return;  // nothing to tidy where nothing can be listed
   std::vector<std::string> stale;
   while (const dirent* entry = readdir(listing)) {
     const long owner = ReplacementOwner(entry->d_name, name);
-    // kill(pid, 0) fails with ESRCH only for a process that does not exist.
-    if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
-      stale.emplace_back(entry->d_name);
+    if (owner > 0 && !ProcessRuns(owner)) stale.emplace_back(entry->d_name);
   }
   closedir(listing);
   for (const std::string& entry : stale) unlink((directory + "/" + entry).c_str());

@@ -317,6 +317,23 @@ TEST(Replacing, LeftoversOfEndedSavesAreRemovedAndThoseOfRunningOnesKept) {
 }
 
 
+// A killed process stays a zombie until its parent takes note: it no longer
+// runs, so its leftover goes.
+TEST(Replacing, TheLeftoverOfAKilledProcessNotYetReapedIsRemoved) {
+  FilesRun run;
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  // Waits for its end but leaves it unreaped, in the process table.
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  const std::string leftover = ".namn.dat.tmp-" + std::to_string(child);
+  run.dir.Write(leftover, "x");
+  const ProgramResult result = run.Run([&] { run.files.RemoveLeftoverReplacements(); });
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(result.message, "");
+  EXPECT_FALSE(run.dir.Exists(leftover));
+}
+
 TEST(Replacing, TheProgramRemovesLeftoversWhenItStarts) {
   testing::PlayDir dir;
   const std::string leftover = ".namn.dat.tmp-" + std::to_string(EndedProcess());
