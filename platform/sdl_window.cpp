@@ -26,6 +26,11 @@ void SetIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+void Fill(const Canvas& canvas, std::uint32_t pixel) {
+  for (int y = 0; y < canvas.height; ++y)
+    std::fill_n(canvas.pixels + y * canvas.pitch, canvas.width, pixel);
+}
+
 }  // namespace
 
 int SdlWindow::ScaleFor(int usable_width, int usable_height) {
@@ -84,9 +89,7 @@ void SdlWindow::ShowBlack() {
   // time.
   Canvas canvas;
   if (!output_->Begin(canvas)) return;
-  const std::uint32_t black = output_->MapRgb(0, 0, 0);
-  for (int y = 0; y < canvas.height; ++y)
-    std::fill_n(canvas.pixels + y * canvas.pitch, canvas.width, black);
+  Fill(canvas, output_->MapRgb(0, 0, 0));
   const SDL_Rect whole{0, 0, canvas.width, canvas.height};
   output_->Push({&whole, 1});
 }
@@ -149,9 +152,7 @@ const SharpScaler& SdlWindow::ScalerFor(const Display& display, PixelRect pictur
 }
 
 void SdlWindow::PushWhole(const Display& display, const Canvas& canvas, PixelRect picture) {
-  const std::uint32_t black = output_->MapRgb(0, 0, 0);
-  for (int y = 0; y < canvas.height; ++y)
-    std::fill_n(canvas.pixels + y * canvas.pitch, canvas.width, black);
+  Fill(canvas, output_->MapRgb(0, 0, 0));  // the bars
   if (!picture.Empty()) {
     const IndexedFrame frame{display.FrameBuffer(), display.Width(), display.Height()};
     ScalerFor(display, picture)
