@@ -328,7 +328,9 @@ class MeasuredDisplay : public SdlDisplay {
       : args_(std::move(args)),
         own_cpu_("self"),
         x_cpu_(args_.xvfb_pid),
-        bot_(*this, [this](const std::string& key) { PressKey(key); }, MeasuredBotOptions()),
+        bot_(*this,
+             {[this](const std::string& key) { PressKey(key); }, [this] { return KeyWaiting(); }},
+             MeasuredBotOptions()),
         ticks_per_second_(static_cast<double>(sysconf(_SC_CLK_TCK))),
         deadline_ns_(args_.exec_ns + SecondsNs(kGameSecondsAllowed + 3.0 * args_.play_seconds)) {}
 

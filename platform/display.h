@@ -82,7 +82,6 @@ class Display {
   void ResetPixel(std::int16_t x, std::int16_t y);
   std::int16_t GetPixel(std::int16_t x, std::int16_t y) const;  // -1 off screen
   void SetColour(std::int16_t colour);
-  std::int16_t CurrentColour() const { return current_colour_; }
 
   // --- Images in the planar ImageBlock layout, kept as 16-bit words (low byte
   // first). CaptureImage stops the program when `buffer` is too small.
@@ -105,8 +104,6 @@ class Display {
   void PrintInteger(std::int16_t value, bool line_end = true);
   void PrintUsing(const Text& format, std::initializer_list<UsingItem> items,
                   bool line_end = true);
-  int CursorRow() const { return cursor_row_; }
-  int CursorColumn() const { return cursor_column_; }
 
   // --- Keyboard: one queue of KeyTexts
   Text PollKey();
@@ -145,11 +142,15 @@ class Display {
   long Frame() const { return frames_; }
   // The text screen's characters (code page 437), row r column c from 0.
   std::uint8_t TextScreenChar(int row, int column) const;
+ protected:
+  // --- For the backends: the keys they collect, and what tests ask of them.
   // Puts a KeyText into the queue (dropped when the queue is full).
   void PushKey(const Text& key_text);
   bool KeyWaiting() const { return key_count_ > 0; }
+  std::int16_t CurrentColour() const { return current_colour_; }
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
 
- protected:
   // Wait for the next frame boundary and show the frame; collect keys with
   // PushKey while waiting. Called once per frame.
   virtual void NextFrame() = 0;

@@ -4,6 +4,7 @@
 // their own. A file opened replacing writes to a new file beside the old one
 // that takes the old one's place only when it is closed.
 #include "platform/files.h"
+#include "platform/files_testing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -311,8 +312,8 @@ void Files::OpenFileReplacing(const Text& name, std::int16_t number, FileMode mo
 
 void Files::CloseFile(std::int16_t number) { impl_->Close(number); }
 
-void Files::CloseAll() {
-  while (!impl_->open.empty()) impl_->Close(impl_->open.begin()->first);
+void FilesTesting::CloseAll(Files& files) {
+  while (!files.impl_->open.empty()) files.impl_->Close(files.impl_->open.begin()->first);
 }
 
 std::int32_t Files::FileLength(std::int16_t number) {
@@ -410,6 +411,8 @@ void Files::WriteNextRecord(std::int16_t number, std::span<const std::uint8_t> b
   ++file.record;
 }
 
-void Files::SetWriteLimitForTesting(long bytes) { impl_->write_budget = bytes < 0 ? -1 : bytes; }
+void FilesTesting::SetWriteLimit(Files& files, long bytes) {
+  files.impl_->write_budget = bytes < 0 ? -1 : bytes;
+}
 
 }  // namespace ormen

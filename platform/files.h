@@ -70,7 +70,6 @@ class Files {
   void RemoveLeftoverReplacements();
   // Closing a number that is not open does nothing.
   void CloseFile(std::int16_t number);
-  void CloseAll();  // CloseFile of every open number
   std::int32_t FileLength(std::int16_t number);
   // "*" and "?" in the last part of the name match any characters and any
   // one character (names starting with "." only when the pattern does).
@@ -86,11 +85,8 @@ class Files {
   void ReadNextRecord(std::int16_t number, std::span<std::uint8_t> buffer);
   void WriteNextRecord(std::int16_t number, std::span<const std::uint8_t> buffer);
 
-  // For tests: every write after `bytes` more bytes fails with "Disk full",
-  // as a full disk or a killed process would cut a save short. -1: no limit.
-  void SetWriteLimitForTesting(long bytes);
-
  private:
+  friend struct FilesTesting;  // platform/files_testing.h
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

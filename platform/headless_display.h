@@ -23,6 +23,12 @@ class HeadlessDisplay : public Display {
  public:
   explicit HeadlessDisplay(HeadlessOptions options = {});
 
+  // What tests ask of the display beyond the game's services.
+  using Display::CurrentColour;
+  using Display::CursorColumn;
+  using Display::CursorRow;
+  using Display::KeyWaiting;
+
   // One KeyText, now. UTF-8 letters (å, ä, ö, ...) are taken as their code
   // page 437 characters; "\0H" style texts are extended keys.
   void QueueKey(const std::string& key_text);

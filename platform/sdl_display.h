@@ -26,6 +26,8 @@ class SdlDisplay : public Display {
 
   // The window, once the first graphics mode has opened it; else null.
   SDL_Window* Window() const;
+  // Whether a key the window collected waits to be read.
+  using Display::KeyWaiting;
 
   static int FramesPerSecond(VideoMode mode) {
     return mode == VideoMode::Mode320x200x256 ? 70 : 60;

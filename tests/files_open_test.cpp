@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files_testing.h"
 #include "platform/file_system.h"
 #include "tests/support/files_run.h"
 
@@ -80,7 +81,7 @@ TEST(FreeFileNumber, IsTheLowestNumberNotInUse) {
     numbers.push_back(files.FreeFileNumber());  // 4
     files.CloseFile(1);
     numbers.push_back(files.FreeFileNumber());  // 1 again
-    files.CloseAll();
+    FilesTesting::CloseAll(files);
     numbers.push_back(files.FreeFileNumber());  // 1
     files.OpenFile("a", 1, FileMode::ModeInput);  // the number can be used again
     files.CloseFile(1);
@@ -297,7 +298,7 @@ TEST(FatalStops, CarryTheMessageOfTheFailure) {
       {"size of a directory", [](Files& f) { f.FileSize("folder"); }, "Path/File access error"},
       {"write past the limit", [](Files& f) {
          f.OpenFile("out", 1, FileMode::ModeOutput);
-         f.SetWriteLimitForTesting(3);
+         FilesTesting::SetWriteLimit(f, 3);
          f.WriteTextLine(1, "Anna");
        }, "Disk full"},
       {"number in use", [](Files& f) {

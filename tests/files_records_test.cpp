@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files_testing.h"
 #include "tests/support/files_run.h"
 
 namespace ormen {
@@ -167,7 +168,7 @@ TEST(Records, ABufferOfAnotherLengthOrAFileOfTextStops) {
        }, "Bad file name or number"},
       {"write past the limit", [](Files& f) {
          f.OpenFile("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
-         f.SetWriteLimitForTesting(20);
+         FilesTesting::SetWriteLimit(f, 20);
          f.WriteNextRecord(1, Pattern(1));
          f.WriteNextRecord(1, Pattern(2));
        }, "Disk full"},
@@ -184,7 +185,7 @@ TEST(Records, AWriteCutShortByAFullDiskWritesWhatFits) {
   FilesRun run;
   const ProgramResult result = run.Run([&] {
     run.files.OpenFile("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
-    run.files.SetWriteLimitForTesting(20);
+    FilesTesting::SetWriteLimit(run.files, 20);
     run.files.WriteNextRecord(1, Pattern(1));
     run.files.WriteNextRecord(1, Pattern(2));
   });

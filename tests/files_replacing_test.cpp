@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files_testing.h"
 #include "app/program.h"
 #include "tests/support/files_run.h"
 
@@ -132,7 +133,7 @@ TEST(Replacing, ASaveCutShortLeavesTheOldFileAndNothingElse) {
       {
         Files files(display);
         result = RunToEnd(display, [&] {
-          if (cut == Cut::WriteLimit) files.SetWriteLimitForTesting(100);
+          if (cut == Cut::WriteLimit) FilesTesting::SetWriteLimit(files, 100);
           files.OpenFileReplacing("hi2.dat", 1, mode, kHighscoreRecord);
           for (int r = 1; r <= 10; ++r) {
             if (mode == FileMode::ModeRecords) {
@@ -167,7 +168,7 @@ TEST(Replacing, CloseAllPutsTheNewFilesInPlace) {
     run.files.OpenFileReplacing("b", 2, FileMode::ModeOutput);
     run.files.WriteTextLine(1, "new a");
     run.files.WriteTextLine(2, "new b");
-    run.files.CloseAll();
+    FilesTesting::CloseAll(run.files);
   });
   EXPECT_EQ(result.message, "");
   EXPECT_EQ(run.dir.Read("a"), "\"new a\"\r\n");

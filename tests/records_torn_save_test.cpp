@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files_testing.h"
 #include "records/highscore_file.h"
 #include "records/settings.h"
 #include "tests/support/records_fixture.h"
@@ -38,9 +39,9 @@ TEST_F(TornSaveTest, HighscoreSaveCutShortLeavesTheOldFile) {
     const std::string old_bytes = SomeBytes(200, static_cast<int>(limit));
     dir.Write("hi2.dat", old_bytes);
     TableWithScores({500, 400, 300, 200, 100, 90, 80, 70, 60, 50});
-    game.files.SetWriteLimitForTesting(limit);
+    FilesTesting::SetWriteLimit(game.files, limit);
     const ProgramResult result = Run([&] { SaveHighscores(game); });
-    game.files.SetWriteLimitForTesting(-1);
+    FilesTesting::SetWriteLimit(game.files, -1);
     EXPECT_EQ(result.message, "Disk full");
     EXPECT_NE(result.exit_status, 0);
     EXPECT_EQ(dir.Read("hi2.dat"), old_bytes);
@@ -70,9 +71,9 @@ TEST_F(TornSaveTest, SettingsSaveCutShortLeavesTheOldFile) {
     dir.Write("namn.dat", old_bytes);
     for (Text& name : game.recent_names) name = "Anna";
     game.difficulty = 5;
-    game.files.SetWriteLimitForTesting(limit);
+    FilesTesting::SetWriteLimit(game.files, limit);
     const ProgramResult result = Run([&] { SaveSettings(game); });
-    game.files.SetWriteLimitForTesting(-1);
+    FilesTesting::SetWriteLimit(game.files, -1);
     EXPECT_EQ(result.message, "Disk full");
     EXPECT_EQ(dir.Read("namn.dat"), old_bytes);
     EXPECT_EQ(FilesInDirectory(), 1);

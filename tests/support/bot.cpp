@@ -96,7 +96,7 @@ BotOptions BotOptions::Everything() {
 
 struct PlayerBot::State {
   const Display* watched = nullptr;  // the display OnFrame() reads
-  BotKeyPress press_key;
+  BotKeyboard keyboard;
   BotOptions options;
   BotStats stats;
   bool active = true;
@@ -123,7 +123,7 @@ struct PlayerBot::State {
   void Steer(const Display& display, BotCell head, int direction);
   void AnswerScreens(const Display& display);
   void Press(const std::string& key) {
-    press_key(key);
+    keyboard.press(key);
     ++stats.screen_keys;
   }
 };
@@ -322,14 +322,14 @@ void PlayerBot::State::Steer(const Display& display, BotCell head, int direction
       if (best == nullptr || choice.area > best->area) best = &choice;
     }
   }
-  if (best->direction != direction && !display.KeyWaiting()) {
-    press_key(ArrowKey(best->direction));
+  if (best->direction != direction && !keyboard.key_waiting()) {
+    keyboard.press(ArrowKey(best->direction));
     ++stats.turns;
   }
 }
 
 void PlayerBot::State::AnswerScreens(const Display& display) {
-  if (display.KeyWaiting()) return;
+  if (keyboard.key_waiting()) return;
   const BotOptions& o = options;
   if (ScreenText(display, 15, 15, 23) == "Tryck på valfri tangent") {
     if (o.start_games && ScreenText(display, 16, 20, 15) == "för att starta.") Press(" ");
@@ -379,16 +379,17 @@ void PlayerBot::State::OnFrame(const Display& display) {
 }
 
 PlayerBot::PlayerBot(HeadlessDisplay& display, BotOptions options)
-    : PlayerBot(
-          display, [&display](const std::string& key_text) { display.QueueKey(key_text); },
-          std::move(options)) {
+    : PlayerBot(display,
+                {[&display](const std::string& key_text) { display.QueueKey(key_text); },
+                 [&display] { return display.KeyWaiting(); }},
+                std::move(options)) {
   display.OnFrame([state = state_](HeadlessDisplay& d) { state->OnFrame(d); });
 }
 
-PlayerBot::PlayerBot(const Display& display, BotKeyPress press_key, BotOptions options)
+PlayerBot::PlayerBot(const Display& display, BotKeyboard keyboard, BotOptions options)
     : state_(std::make_shared<State>()) {
   state_->watched = &display;
-  state_->press_key = std::move(press_key);
+  state_->keyboard = std::move(keyboard);
   state_->options = std::move(options);
 }
 

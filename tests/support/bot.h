@@ -44,18 +44,22 @@ struct BotStats {
   BotCell food;            // the food as last found (0, 0: none)
 };
 
-// How the bot presses a key: a KeyText ("\0H" style for the extended keys,
-// "\r" for Enter, " " and single letters for the others).
-using BotKeyPress = std::function<void(const std::string& key_text)>;
+// The keyboard the bot types on: how it presses a key (a KeyText, "\0H"
+// style for the extended keys, "\r" for Enter, " " and single letters for
+// the others), and whether a key it pressed still waits to be read.
+struct BotKeyboard {
+  std::function<void(const std::string& key_text)> press;
+  std::function<bool()> key_waiting;
+};
 
 class PlayerBot {
  public:
   // Installs the frame hook and queues the keys on `display`; the hook does
   // nothing once the bot is gone.
   explicit PlayerBot(HeadlessDisplay& display, BotOptions options = {});
-  // Reads `display` and presses its keys through `press_key`; the host calls
-  // OnFrame once a frame, after the frame has been shown.
-  PlayerBot(const Display& display, BotKeyPress press_key, BotOptions options = {});
+  // Reads `display` and types on `keyboard`; the host calls OnFrame once a
+  // frame, after the frame has been shown.
+  PlayerBot(const Display& display, BotKeyboard keyboard, BotOptions options = {});
   ~PlayerBot();
   PlayerBot(const PlayerBot&) = delete;
   PlayerBot& operator=(const PlayerBot&) = delete;
