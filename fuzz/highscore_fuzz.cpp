@@ -141,11 +141,6 @@ void CheckRoundTrip(Difficulty difficulty, std::string_view original) {
 }  // namespace
 }  // namespace ormen::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ormen::fuzz::InitializeTarget();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ormen;
   if (size == 0) return 0;

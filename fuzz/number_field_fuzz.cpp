@@ -135,11 +135,6 @@ void CheckRead(std::string_view bytes, std::size_t from, ReadStatus status, std:
 }  // namespace
 }  // namespace ormen::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ormen::fuzz::InitializeTarget();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ormen;
   const std::string_view bytes = fuzz::InputBytes(data, size);

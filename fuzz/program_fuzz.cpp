@@ -290,11 +290,6 @@ void CheckProgram(const Route& route, std::string_view bytes) {
 }  // namespace
 }  // namespace ormen::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ormen::fuzz::InitializeTarget();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ormen;
   if (size < 2) return 0;

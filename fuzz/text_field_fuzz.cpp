@@ -97,11 +97,6 @@ void CheckWrittenLine(const Text& value) {
 }  // namespace
 }  // namespace ormen::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ormen::fuzz::InitializeTarget();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ormen;
   const std::string_view bytes = fuzz::InputBytes(data, size);

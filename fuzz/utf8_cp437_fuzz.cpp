@@ -116,11 +116,6 @@ void CheckCodePageRoundTrip(std::string_view cp437) {
 }  // namespace
 }  // namespace ormen::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ormen::fuzz::InitializeTarget();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ormen;
   const std::string_view bytes = fuzz::InputBytes(data, size);

@@ -109,12 +109,6 @@ std::string Shown(std::string_view bytes, std::size_t limit) {
   return shown;
 }
 
-void InitializeTarget() {
-  // The game tells each fatal stop on std::cerr; the sanitizers and libFuzzer
-  // write to the descriptor itself and are not affected.
-  std::cerr.rdbuf(nullptr);
-}
-
 PlayDirScope::PlayDirScope() {
   if (PlayDirPath().empty()) MakePlayDir();
   fsys::current_path(PlayDirPath());
@@ -175,3 +169,11 @@ bool IsFileMessage(const std::string& message) {
 }
 
 }  // namespace ormen::fuzz
+
+// Every target starts so: the game tells each fatal stop on std::cerr, which
+// would fill the fuzzer's output; the sanitizers and libFuzzer write to the
+// descriptor itself and are not affected.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::cerr.rdbuf(nullptr);
+  return 0;
+}

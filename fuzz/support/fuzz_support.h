@@ -39,11 +39,6 @@ inline void Require(bool condition, const char* what) {
 // The bytes of a text, printable: other bytes as \xNN, at most `limit` of them.
 std::string Shown(std::string_view bytes, std::size_t limit = 120);
 
-// Once per process, from LLVMFuzzerInitialize: the game's own messages on
-// standard error (every fatal stop tells its message there) are silenced, so
-// that the fuzzer's reports stay readable.
-void InitializeTarget();
-
 // The play directory of the process for one input: made on first use under
 // $ORMEN_FUZZ_TMP, else /dev/shm, else the temporary directory, emptied and
 // entered for each input, and left again at the end of the input (and before
