@@ -7,8 +7,8 @@ namespace ormen {
 
 namespace {
 
-bool AnyOf(const std::array<bool, 256>& flags) {
-  return std::any_of(flags.begin(), flags.end(), [](bool flag) { return flag; });
+bool Shares(const std::array<std::uint64_t, 4>& a, const std::array<std::uint64_t, 4>& b) {
+  return ((a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3])) != 0;
 }
 
 }  // namespace
@@ -36,32 +36,34 @@ void ShownFrame::FindChangedRows(const Display& display, const std::array<bool, 
   const std::uint8_t* now = display.FrameBuffer().data();
   const std::uint8_t* shown = pixels_.data();
   const auto drawn = display.DrawnRows();
-  const bool any_recoloured = AnyOf(recoloured);
+  ColourSet changed_colours{};
+  for (int i = 0; i < 256; ++i)
+    if (recoloured[static_cast<std::size_t>(i)]) changed_colours[i / 64] |= std::uint64_t{1} << (i % 64);
   rows_.assign(static_cast<std::size_t>(height_), RowSpan{width_, -1});
+  redrawn_.assign(static_cast<std::size_t>(height_), false);
   for (int y = 0; y < height_; ++y) {
     const std::uint8_t* a = now + static_cast<std::size_t>(y) * width_;
     const std::uint8_t* b = shown + static_cast<std::size_t>(y) * width_;
     RowSpan& span = rows_[static_cast<std::size_t>(y)];
-    if (any_recoloured) {
-      // Every pixel of a changed colour, drawn on or not.
-      auto changed = [&](int x) { return a[x] != b[x] || recoloured[a[x]]; };
-      int first = 0;
-      while (first < width_ && !changed(first)) ++first;
-      if (first == width_) continue;
-      int last = width_ - 1;
-      while (!changed(last)) --last;
-      span = {first, last};
-      continue;
-    }
-    // Only what was drawn on can differ.
+    // What was drawn on and differs: nothing else can have a new index.
     const Display::DrawnSpan& mark = drawn[static_cast<std::size_t>(y)];
     int first = mark.first;
     int last = mark.last;
-    if (first > last) continue;
     while (first <= last && a[first] == b[first]) ++first;
-    if (first > last) continue;
-    while (a[last] == b[last]) --last;
-    span = {first, last};
+    if (first <= last) {
+      while (a[last] == b[last]) --last;
+      span = {first, last};
+      redrawn_[static_cast<std::size_t>(y)] = true;
+    }
+    // Every pixel of a changed colour, drawn on or not; only rows that show
+    // such a colour (a pixel not drawn on shows what the copy holds).
+    if (!Shares(colours_[static_cast<std::size_t>(y)], changed_colours)) continue;
+    int left = 0;
+    while (left < width_ && !recoloured[a[left]]) ++left;
+    if (left == width_) continue;
+    int right = width_ - 1;
+    while (!recoloured[a[right]]) --right;
+    span = {std::min(span.first, left), std::max(span.last, right)};
   }
 }
 
@@ -110,6 +112,8 @@ void ShownFrame::RememberBoxes(const Display& display, const std::vector<PixelRe
       std::memcpy(pixels_.data() + at, now + at, static_cast<std::size_t>(box.width));
     }
   }
+  for (int y = 0; y < height_; ++y)
+    if (redrawn_[static_cast<std::size_t>(y)]) TakeColours(y);
   for (int i = 0; i < 256; ++i) registers_[static_cast<std::size_t>(i)] = display.ReadColourRegister(i);
 }
 
@@ -120,7 +124,16 @@ void ShownFrame::Remember(const Display& display) {
   height_ = display.Height();
   const auto pixels = display.FrameBuffer();
   pixels_.assign(pixels.begin(), pixels.end());
+  colours_.assign(static_cast<std::size_t>(height_), ColourSet{});
+  for (int y = 0; y < height_; ++y) TakeColours(y);
   for (int i = 0; i < 256; ++i) registers_[static_cast<std::size_t>(i)] = display.ReadColourRegister(i);
+}
+
+void ShownFrame::TakeColours(int y) {
+  ColourSet& set = colours_[static_cast<std::size_t>(y)];
+  set = {};
+  const std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
+  for (int x = 0; x < width_; ++x) set[row[x] / 64] |= std::uint64_t{1} << (row[x] % 64);
 }
 
 }  // namespace ormen

@@ -44,6 +44,8 @@ class ShownFrame {
   void FindChangedRows(const Display& display, const std::array<bool, 256>& recoloured);
   std::vector<PixelRect> Bands() const;
   void Remember(const Display& display);
+  // The colours row y of the copy shows, after its pixels changed.
+  void TakeColours(int y);
   // Takes only the pixels of the boxes (all that changed) as shown.
   void RememberBoxes(const Display& display, const std::vector<PixelRect>& boxes);
 
@@ -54,6 +56,10 @@ class ShownFrame {
   std::vector<std::uint8_t> pixels_;
   std::array<Rgb, 256> registers_{};
   std::vector<RowSpan> rows_;
+  // A set of colour indices, 64 a word.
+  using ColourSet = std::array<std::uint64_t, 4>;
+  std::vector<ColourSet> colours_;  // per row of the copy: the colours it shows
+  std::vector<bool> redrawn_;       // per row: pixels of it changed this frame
 };
 
 }  // namespace ormen
