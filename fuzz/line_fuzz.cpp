@@ -40,16 +40,14 @@ void CheckLine(std::string_view bytes, std::size_t from, const Text& value, std:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ormen;
   const std::string_view bytes = fuzz::InputBytes(data, size);
-  TextCursor cursor{bytes, 0};
-  // Every read moves on by at least one byte, so the input's length bounds them.
-  for (std::size_t reads = 0; reads <= bytes.size(); ++reads) {
-    const std::size_t from = cursor.position;
-    Text value;
-    if (ReadLineAt(cursor, value) != ReadStatus::Ok) {
-      fuzz::Require(from == bytes.size(), "a line read stops before the end of the input");
-      return 0;
-    }
-    fuzz::CheckLine(bytes, from, value, cursor.position);
-  }
-  fuzz::Finding("the lines do not reach the end of the input");
+  fuzz::ReadToTheEnd<Text>(
+      bytes, "lines", ReadLineAt,
+      [bytes](std::size_t from, ReadStatus status, const Text& value, std::size_t next) {
+        if (status != ReadStatus::Ok) {
+          fuzz::Require(from == bytes.size(), "a line read stops before the end of the input");
+          return;
+        }
+        fuzz::CheckLine(bytes, from, value, next);
+      });
+  return 0;
 }

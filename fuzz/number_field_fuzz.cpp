@@ -138,15 +138,11 @@ void CheckRead(std::string_view bytes, std::size_t from, ReadStatus status, std:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ormen;
   const std::string_view bytes = fuzz::InputBytes(data, size);
-  TextCursor cursor{bytes, 0};
-  // Every read moves on by at least one byte, so the input's length bounds them.
-  for (std::size_t reads = 0; reads <= bytes.size(); ++reads) {
-    const std::size_t from = cursor.position;
-    std::int16_t value = 0;
-    const ReadStatus status = ReadIntegerFieldAt(cursor, value);
-    fuzz::CheckRead(bytes, from, status, value, cursor.position);
-    // A file stops at Overflow; past the end nothing more is read.
-    if (status != ReadStatus::Ok) return 0;
-  }
-  fuzz::Finding("the number fields do not reach the end of the input");
+  // A file stops at Overflow; past the end nothing more is read.
+  fuzz::ReadToTheEnd<std::int16_t>(
+      bytes, "number fields", ReadIntegerFieldAt,
+      [bytes](std::size_t from, ReadStatus status, std::int16_t value, std::size_t next) {
+        fuzz::CheckRead(bytes, from, status, value, next);
+      });
+  return 0;
 }

@@ -100,16 +100,13 @@ void CheckWrittenLine(const Text& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ormen;
   const std::string_view bytes = fuzz::InputBytes(data, size);
-  TextCursor cursor{bytes, 0};
-  // Every read moves on by at least one byte, so the input's length bounds them.
-  for (std::size_t reads = 0; reads <= bytes.size(); ++reads) {
-    const std::size_t from = cursor.position;
-    Text value;
-    const ReadStatus status = ReadTextFieldAt(cursor, value);
-    fuzz::CheckRead(bytes, from, status, value, cursor.position);
-    if (status != ReadStatus::Ok) return 0;
-    fuzz::Require(cursor.position > from, "a text field read does not move on");
-    fuzz::CheckWrittenLine(value);
-  }
-  fuzz::Finding("the text fields do not reach the end of the input");
+  fuzz::ReadToTheEnd<Text>(
+      bytes, "text fields", ReadTextFieldAt,
+      [bytes](std::size_t from, ReadStatus status, const Text& value, std::size_t next) {
+        fuzz::CheckRead(bytes, from, status, value, next);
+        if (status != ReadStatus::Ok) return;
+        fuzz::Require(next > from, "a text field read does not move on");
+        fuzz::CheckWrittenLine(value);
+      });
+  return 0;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/game.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 
 namespace ormen::fuzz {
@@ -34,6 +35,23 @@ void Note(const std::string& what);
 // Finding(what) unless `condition` holds.
 inline void Require(bool condition, const char* what) {
   if (!condition) Finding(what);
+}
+
+// Reads `bytes` from the start with `read` (a field or line reader at a
+// TextCursor) until a read is not Ok, giving each read to `check` as (from,
+// status, value, next). Every read moves on by at least one byte, so more
+// reads than there are bytes is a finding of its own.
+template <typename Value, typename Read, typename Check>
+void ReadToTheEnd(std::string_view bytes, const char* what, Read read, Check check) {
+  TextCursor cursor{bytes, 0};
+  for (std::size_t reads = 0; reads <= bytes.size(); ++reads) {
+    const std::size_t from = cursor.position;
+    Value value{};
+    const ReadStatus status = read(cursor, value);
+    check(from, status, value, cursor.position);
+    if (status != ReadStatus::Ok) return;
+  }
+  Finding(std::string("the ") + what + " do not reach the end of the input");
 }
 
 // The bytes of a text, printable: other bytes as \xNN, at most `limit` of them.
