@@ -17,7 +17,7 @@ enum Direction : std::int16_t { kLeft = 1, kUp = 2, kRight = 3, kDown = 4 };
 
 // The running game; all fields are signed 16-bit as the game computes them.
 struct PlayState {
-  std::int16_t head_x = 173;
+  std::int16_t head_x = 173;  // the start cell (14, 12)
   std::int16_t head_y = 191;
   std::int16_t step_x = 9;
   std::int16_t step_y = 0;

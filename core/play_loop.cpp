@@ -141,8 +141,21 @@ TickOutcome PlayTick(Game& game) {
   return TickOutcome::Running;
 }
 
+void PutSnakeAtStart(PlayState& play) {
+  const PlayState start;
+  play.head_x = start.head_x;
+  play.head_y = start.head_y;
+  play.step_x = start.step_x;
+  play.step_y = start.step_y;
+  play.direction = start.direction;
+  play.tail_index = start.tail_index;
+  play.head_index = start.head_index;
+}
+
 void StartGame(Game& game) {
   ResetScoreBar(game);
+  // A new record starts the snake as PutSnakeAtStart does; the ring keeps
+  // what the last game left, which the cleared playfield no longer shows.
   game.play = PlayState{};
   ShowStartBanner(game);
   FadeIn(game);  // the screen was faded out by the menu or the dialogue

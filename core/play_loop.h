@@ -15,6 +15,10 @@ constexpr std::int16_t PreviousRingIndex(std::int16_t index) {
   return static_cast<std::int16_t>(index == 0 ? kRingPositions - 1 : index - 1);
 }
 
+// The snake at the start cell, heading right, with the ring indices a game
+// starts with: what a new game has and a stage clear puts back.
+void PutSnakeAtStart(PlayState& play);
+
 // A new game up to its first tick: the play state and the score bar reset,
 // the stage banner faded in and its key waited for, the first food placed.
 void StartGame(Game& game);

@@ -13,10 +13,6 @@ constexpr std::int16_t CellCentreX(int column) {
 }
 constexpr std::int16_t CellCentreY(int row) { return static_cast<std::int16_t>(83 + 9 * row); }
 
-// The start cell (14, 12).
-inline constexpr std::int16_t kStartX = CellCentreX(14);
-inline constexpr std::int16_t kStartY = CellCentreY(12);
-
 // The highest score: the highscore file holds no more.
 inline constexpr std::int16_t kMaxScore = 32767;
 

@@ -23,18 +23,13 @@ void ChaseTail(Game& game) {
   } while (play.tail_index != play.head_index);
 }
 
+// A cleared ring that holds only the head at the start cell.
 void ResetSnake(Game& game) {
   game.ring = SnakeRing{};
   PlayState& play = game.play;
-  play.step_x = 9;
-  play.step_y = 0;
-  play.head_x = kStartX;
-  play.head_y = kStartY;
-  play.tail_index = 0;
-  play.head_index = 5;
-  game.ring.x[5] = kStartX;
-  game.ring.y[5] = kStartY;
-  play.direction = kRight;
+  PutSnakeAtStart(play);
+  game.ring.x[play.head_index] = play.head_x;
+  game.ring.y[play.head_index] = play.head_y;
 }
 
 void TurnUp(PlayState& play) {
