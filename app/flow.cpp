@@ -1,9 +1,9 @@
 #include "app/flow.h"
 
+#include "app/ending.h"
 #include "core/fades.h"
 #include "core/play_loop.h"
 #include "core/playfield.h"
-#include "records/exit_sequence.h"
 #include "records/game_over.h"
 #include "records/highscore_table.h"
 #include "records/menu_steps.h"
@@ -31,10 +31,16 @@ void MainMenu(Game& game) {
   }
 }
 
+void FinishGame(Game& game, std::int16_t final_score) {
+  const QuestionAnswer answer = GameOverDialogue(game, final_score);
+  if (answer == QuestionAnswer::QuitAtOnce) QuitAtOnce(game);
+  if (answer == QuestionAnswer::BackToMenu) MainMenu(game);
+}
+
 void PlayOneGame(Game& game) {
   StartGame(game);
   if (RunPlayLoop(game) == TickOutcome::Quit) QuitAtOnce(game);
-  if (!GameOverDialogue(game, game.play.score)) MainMenu(game);
+  FinishGame(game, game.play.score);
 }
 
 void RunOuterLoop(Game& game) {

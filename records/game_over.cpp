@@ -7,7 +7,6 @@
 #include "core/fades.h"
 #include "core/keys.h"
 #include "core/playfield.h"
-#include "records/exit_sequence.h"
 #include "records/name_entry.h"
 #include "records/question_step.h"
 
@@ -27,7 +26,7 @@ QuestionAnswer ReadAnswer(Display& display) {
 
 }  // namespace
 
-bool GameOverDialogue(Game& game, std::int16_t final_score) {
+QuestionAnswer GameOverDialogue(Game& game, std::int16_t final_score) {
   FadeOut(game);
   DrawPlayfieldFrame(game);
   game.display.SetTextCursor(16, 21);
@@ -48,9 +47,9 @@ bool GameOverDialogue(Game& game, std::int16_t final_score) {
   PrintAt(game.display, 15, 17, Cp437("Vill du spela igen?"));
   PrintAt(game.display, 16, 24, Cp437("(j/n)"));
   const QuestionAnswer answer = ReadAnswer(game.display);
-  if (answer == QuestionAnswer::QuitAtOnce) QuitAtOnce(game);
-  FadeOut(game);
-  return answer == QuestionAnswer::PlayAgain;
+  // Alt+F4 fades out on its way to the end of the program.
+  if (answer != QuestionAnswer::QuitAtOnce) FadeOut(game);
+  return answer;
 }
 
 }  // namespace ormen

@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "core/game.h"
+#include "records/question_step.h"
 
 namespace ormen {
 
-// True when the answer is to play again at once; false for the main menu
-// first. Alt+F4 at the question ends the program.
-bool GameOverDialogue(Game& game, std::int16_t final_score);
+// The answer to the question "Vill du spela igen?" (never None). The screen
+// is faded out after PlayAgain and BackToMenu; QuitAtOnce (Alt+F4) leaves it
+// as it is for the end of the program.
+QuestionAnswer GameOverDialogue(Game& game, std::int16_t final_score);
 
 }  // namespace ormen

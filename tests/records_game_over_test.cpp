@@ -48,7 +48,7 @@ class GameOverTest : public RecordsTest {
   ProgramResult Dialogue(std::int16_t score) {
     return Run([&] {
       // The dialogue, and the main menu when the answer asks for it.
-      if (!GameOverDialogue(game, score)) MainMenu(game);
+      FinishGame(game, score);
       returned = true;
     });
   }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "records/exit_sequence.h"
+#include "app/ending.h"
 #include "tests/support/pixels.h"
 #include "tests/support/records_fixture.h"
 

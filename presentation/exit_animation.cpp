@@ -1,12 +1,10 @@
-#include "records/exit_sequence.h"
+#include "presentation/exit_animation.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "core/keys.h"
-#include "core/time_of_day.h"
 #include "core/fades.h"
-#include "records/settings.h"
+#include "core/keys.h"
 
 namespace ormen {
 
@@ -17,7 +15,6 @@ constexpr std::int16_t kBlack = 0;
 // The banner's picture as the image capture leaves it, in 16-bit words.
 using BannerImage = std::vector<std::int16_t>;
 constexpr std::size_t kBannerWords = 4601;
-constexpr float kFinalWaitSeconds = 0.3F;
 
 // The banner at the top of the screen, the rectangle (90, 28)-(550, 66).
 constexpr std::int16_t kBannerLeft = 90;
@@ -86,14 +83,9 @@ void ShrinkLine(Game& game) {
 // here is thrown away.
 bool EscBeforeStage(Game& game) { return game.display.PollKey() == kEscKey; }
 
-// Polls the clock once a frame until the wait has passed.
-void WaitFinalPause(Game& game, float start) {
-  while (SecondsSince(start, game.display.TimeOfDay()) < kFinalWaitSeconds) {
-    game.display.WaitVerticalRetrace();
-  }
-}
+}  // namespace
 
-void Animate(Game& game) {
+void PlayExitAnimation(Game& game) {
   BannerImage banner(kBannerWords);
   if (EscBeforeStage(game)) return;
   Prepare(game, banner);
@@ -105,22 +97,6 @@ void Animate(Game& game) {
   CloseLines(game);
   if (EscBeforeStage(game)) return;
   ShrinkLine(game);
-}
-
-}  // namespace
-
-void ExitSequence(Game& game) {
-  Animate(game);
-  const float start = game.display.TimeOfDay();
-  SaveSettings(game);
-  WaitFinalPause(game, start);
-  game.display.EndProgram(0);
-}
-
-void QuitAtOnce(Game& game) {
-  FadeOut(game);
-  SaveSettings(game);
-  game.display.EndProgram();
 }
 
 }  // namespace ormen
