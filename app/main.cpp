@@ -1,8 +1,51 @@
-// The game for players: the whole program in a window.
+// The game for players: the command line, the play directory, and the whole
+// program in a window.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
 #include "app/program.h"
+#include "platform/play_dir.h"
 #include "platform/sdl_display.h"
 
-int main() {
-  ormen::SdlDisplay display;
-  return ormen::RunProgram(display).exit_status;
+namespace {
+
+constexpr int kFaultStatus = 1;
+
+void Tell(const std::string& line) { std::fprintf(stderr, "ormen: %s\n", line.c_str()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ormen;
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  switch (line.action) {
+    case CommandAction::Help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandAction::Version:
+      std::fputs(VersionText("ormen").c_str(), stdout);
+      return 0;
+    case CommandAction::Wrong:
+      Tell(line.error);
+      std::fputs("Try 'ormen --help'.\n", stderr);
+      return kUsageErrorStatus;
+    case CommandAction::Play:
+      break;
+  }
+  const PlayDirResult play_dir = PreparePlayDir(line.play_dir);
+  if (!play_dir.ok) {
+    Tell(play_dir.error);
+    return kFaultStatus;
+  }
+  SdlDisplay display(WindowOptions{.fullscreen = line.fullscreen, .scale = line.scale});
+  const ProgramResult result = RunProgram(display);
+  // A fatal stop has told standard error itself; an end before the window
+  // opened (an asset missing) said why on the terminal's screen only, which a
+  // program started from a desktop menu has none of.
+  if (result.exit_status != 0 && result.message.empty() && display.Window() == nullptr &&
+      !display.LastTerminalLine().empty())
+    Tell(display.LastTerminalLine());
+  return result.exit_status;
 }

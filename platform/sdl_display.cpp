@@ -21,7 +21,7 @@ bool IsModifierKey(SDL_Scancode scancode) {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay() {
+SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(window_options) {
   // The close button is one of the game's ways to end, handled here; SDL
   // must not also turn it into a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -55,7 +55,7 @@ void SdlDisplay::ModeChanged() {
   if (CurrentMode() == VideoMode::TextScreen || window_) return;
   if (!video_started_) FatalStop(video_error_);
   std::string error;
-  window_ = SdlWindow::Open(error);
+  window_ = SdlWindow::Open(error, WindowPath::Surface, window_options_);
   if (!window_) FatalStop(error);
   // Opening the window takes tens of milliseconds; the frames after it are
   // counted from when it is ready, not run back to back to catch up.
@@ -154,6 +154,7 @@ double SdlDisplay::ClockSeconds() {
 }
 
 void SdlDisplay::TerminalLine(const std::string& utf8_line) {
+  if (!utf8_line.empty()) last_terminal_line_ = utf8_line;
   std::fwrite(utf8_line.data(), 1, utf8_line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

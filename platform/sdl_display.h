@@ -12,20 +12,22 @@
 
 #include "platform/display.h"
 #include "platform/frame_clock.h"
+#include "platform/sdl_window.h"
 
 namespace ormen {
-
-class SdlWindow;
 
 class SdlDisplay : public Display {
  public:
   // Starts SDL's video at once, so that SIGINT and SIGTERM become an orderly
   // end also while the text screen is shown.
-  SdlDisplay();
+  explicit SdlDisplay(WindowOptions window_options = {});
   ~SdlDisplay() override;
 
   // The window, once the first graphics mode has opened it; else null.
   SDL_Window* Window() const;
+  // The last line the text screen showed on the terminal ("" if none): what
+  // a program that ends before its window opens last said.
+  const std::string& LastTerminalLine() const { return last_terminal_line_; }
   // Whether a key the window collected waits to be read.
   using Display::KeyWaiting;
 
@@ -48,6 +50,8 @@ class SdlDisplay : public Display {
   bool sdl_started_ = false;
   bool video_started_ = false;
   std::string video_error_;
+  WindowOptions window_options_;
+  std::string last_terminal_line_;
   std::unique_ptr<SdlWindow> window_;
   FrameClock clock_;
 

@@ -37,10 +37,12 @@ int SdlWindow::ScaleFor(int usable_width, int usable_height) {
   return std::max(1, std::min(usable_width / kLogicalWidth, usable_height / kLogicalHeight));
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path) {
-  int scale = 1;
+std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
+                                           WindowOptions options) {
+  int scale = options.scale > 0 ? options.scale : 1;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = ScaleFor(usable.w, usable.h);
+  if (options.scale <= 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    scale = ScaleFor(usable.w, usable.h);
   // The window's own surface, not one that SDL keeps in an OpenGL texture:
   // the game scales on the CPU and pushes only what changed.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -78,6 +80,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path) 
   SDL_SetWindowMinimumSize(window, kLogicalWidth / 2, kLogicalHeight / 2);
   SDL_StartTextInput();
   std::unique_ptr<SdlWindow> opened(new SdlWindow(window, path, std::move(output)));
+  if (options.fullscreen) opened->ToggleFullscreen();
   opened->ShowBlack();
   return opened;
 }

@@ -25,6 +25,13 @@ namespace ormen {
 // where it has no surface.
 enum class WindowPath { Surface, Renderer };
 
+// How the window first opens: fullscreen on the desktop's mode, or a window
+// of `scale` times 640x480 (0: the largest whole scale that fits the screen).
+struct WindowOptions {
+  bool fullscreen = false;
+  int scale = 0;
+};
+
 class SdlWindow {
  public:
   static constexpr int kLogicalWidth = 640;
@@ -35,7 +42,8 @@ class SdlWindow {
   // on standard error. Null, with the reason in `error`, when no window can
   // be made.
   static std::unique_ptr<SdlWindow> Open(std::string& error,
-                                         WindowPath path = WindowPath::Surface);
+                                         WindowPath path = WindowPath::Surface,
+                                         WindowOptions options = {});
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

@@ -2,21 +2,30 @@
 # the fuzz build (ORMEN_ROOT is the repository): the glyphs, converted at build
 # time from the console fonts of Debian's console-setup (public domain) into
 # code page 437 order, 8x16 and 8x8, by ormen_fontgen (built as a plain tool
-# in any build); and the game's sources without the SDL window and the main.
+# in any build); the build's version as git describes the source tree,
+# written at each build when it changed; and the game's sources without the
+# SDL window and the main.
 set(ORMEN_FONT_16 /usr/share/consolefonts/Uni2-VGA16.psf.gz CACHE FILEPATH "8x16 console font")
 set(ORMEN_FONT_8 /usr/share/consolefonts/Uni2-VGA8.psf.gz CACHE FILEPATH "8x8 console font")
 add_executable(ormen_fontgen ${ORMEN_ROOT}/tools/fontgen.cpp ${ORMEN_ROOT}/platform/text.cpp)
 target_include_directories(ormen_fontgen PRIVATE ${ORMEN_ROOT})
-set(ORMEN_GLYPH_SOURCE ${CMAKE_BINARY_DIR}/generated/glyphs.cpp)
+set(ORMEN_GLYPH_SOURCE ${PROJECT_BINARY_DIR}/generated/glyphs.cpp)
 add_custom_command(
   OUTPUT ${ORMEN_GLYPH_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated
   COMMAND ${CMAKE_COMMAND} -DFONTGEN=$<TARGET_FILE:ormen_fontgen>
           -DFONT16=${ORMEN_FONT_16} -DFONT8=${ORMEN_FONT_8}
-          -DWORK=${CMAKE_BINARY_DIR}/generated -DOUTPUT=${ORMEN_GLYPH_SOURCE}
+          -DWORK=${PROJECT_BINARY_DIR}/generated -DOUTPUT=${ORMEN_GLYPH_SOURCE}
           -P ${ORMEN_ROOT}/tools/fontgen.cmake
   DEPENDS ormen_fontgen ${ORMEN_FONT_16} ${ORMEN_FONT_8} ${ORMEN_ROOT}/tools/fontgen.cmake
   COMMENT "Converting the console fonts to code page 437 glyphs")
+
+set(ORMEN_VERSION_SOURCE ${PROJECT_BINARY_DIR}/generated/build_version.cpp)
+add_custom_target(ormen_build_version
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${ORMEN_ROOT} -DOUTPUT=${ORMEN_VERSION_SOURCE}
+          -P ${ORMEN_ROOT}/tools/build_version.cmake
+  BYPRODUCTS ${ORMEN_VERSION_SOURCE}
+  COMMENT "Taking the build's version from git")
 
 file(GLOB ORMEN_GAME_SOURCES CONFIGURE_DEPENDS
   ${ORMEN_ROOT}/app/*.cpp

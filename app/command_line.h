@@ -1,0 +1,38 @@
+// The command line of `ormen`, GNU style: what the player asked for, or the
+// one-line reason a command line is wrong. The texts of --help and
+// --version are here too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/play_dir.h"
+
+namespace ormen {
+
+enum class CommandAction {
+  Play,     // the game
+  Help,     // print UsageText(), exit 0
+  Version,  // print VersionText(), exit 0
+  Wrong,    // print the error and "Try 'ormen --help'.", exit 2
+};
+
+struct CommandLine {
+  CommandAction action = CommandAction::Play;
+  bool fullscreen = false;
+  int scale = 0;  // the window's whole scale; 0: the largest that fits
+  PlayDirRequest play_dir;
+  std::string error;  // for Wrong: one line, without the program's name
+};
+
+inline constexpr int kMaxWindowScale = 8;
+inline constexpr int kUsageErrorStatus = 2;
+
+// `arguments` as main gets them, the program's name first.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string UsageText();
+// "ormen 2.01", and a second line with the build's version when it has one.
+std::string VersionText(const std::string& program_name);
+
+}  // namespace ormen
