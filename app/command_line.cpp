@@ -1,8 +1,7 @@
 #include "app/command_line.h"
 
-#include <getopt.h>
-
 #include "app/build_version.h"
+#include "app/option_scan.h"
 #include "app/program.h"
 
 namespace ormen {
@@ -22,23 +21,13 @@ constexpr option kOptions[] = {
     {"copy-assets", no_argument, nullptr, kCopyAssets},
     {nullptr, 0, nullptr, 0},
 };
-// Leading ':' : a missing value is told apart from an unknown option.
-constexpr const char* kShortOptions = ":hfws:";
+constexpr const char* kShortOptions = "hfws:";
 
 bool ParseScale(const std::string& text, int& scale) {
   if (text.empty() || text.size() > 1 || text[0] < '1' || text[0] > '0' + kMaxWindowScale)
     return false;
   scale = text[0] - '0';
   return true;
-}
-
-// The option as the player wrote it, for messages.
-std::string Written(const std::vector<char*>& argv, int index) {
-  if (index <= 0 || index + 1 >= static_cast<int>(argv.size())) return "?";
-  std::string written = argv[static_cast<std::size_t>(index)];
-  if (const std::size_t equals = written.find('='); equals != std::string::npos)
-    written.resize(equals);
-  return written;
 }
 
 CommandLine Wrong(std::string error) {
@@ -48,68 +37,46 @@ CommandLine Wrong(std::string error) {
   return wrong;
 }
 
-// An option getopt_long did not take: a long one it does not know (optopt
-// 0), a long one given a value it does not take (optopt its code), or an
-// unknown letter (optopt the letter).
-CommandLine Unknown(const std::string& written) {
-  if (optopt == 0) return Wrong("unrecognized option '" + written + "'");
-  for (const ::option& known : kOptions)
-    if (known.name != nullptr && known.val == optopt)
-      return Wrong(std::string("option '--") + known.name + "' doesn't allow an argument");
-  return Wrong("invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'");
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  // getopt_long permutes and keeps pointers into what it is given: a copy.
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(copies.size());
-
   CommandLine line;
-  optind = 0;  // a fresh scan (glibc), also when parsed before
-  opterr = 0;  // the messages are ours
-  for (;;) {
-    const int code = getopt_long(argc, argv.data(), kShortOptions, kOptions, nullptr);
-    if (code == -1) break;
-    switch (code) {
-      case 'h':
-        line.action = CommandAction::Help;
-        break;
-      case kVersion:
-        if (line.action != CommandAction::Help) line.action = CommandAction::Version;
-        break;
-      case 'f':
-        line.fullscreen = true;
-        break;
-      case 'w':
-        line.fullscreen = false;
-        break;
-      case 's':
-        if (!ParseScale(optarg, line.scale))
-          return Wrong("invalid window scale '" + std::string(optarg) + "' (a whole number from 1 to " +
-                       std::to_string(kMaxWindowScale) + ")");
-        break;
-      case kPlayDir:
-      case kDataDir:
-        if (optarg[0] == '\0')
-          return Wrong(std::string("option '--") + (code == kPlayDir ? "play-dir" : "data-dir") +
-                       "' needs a directory, not ''");
-        (code == kPlayDir ? line.play_dir.play_dir : line.play_dir.data_dir) = optarg;
-        break;
-      case kCopyAssets:
-        line.play_dir.copy_assets = true;
-        break;
-      case ':':
-        return Wrong("option '" + Written(argv, optind - 1) + "' requires an argument");
-      default:  // '?'
-        return Unknown(Written(argv, optind - 1));
-    }
-  }
-  if (optind < argc) return Wrong("unexpected argument '" + copies[static_cast<std::size_t>(optind)] + "'");
+  const std::string fault =
+      ScanOptions(arguments, kShortOptions, kOptions, [&line](int code, const char* value) {
+        switch (code) {
+          case 'h':
+            line.action = CommandAction::Help;
+            break;
+          case kVersion:
+            if (line.action != CommandAction::Help) line.action = CommandAction::Version;
+            break;
+          case 'f':
+            line.fullscreen = true;
+            break;
+          case 'w':
+            line.fullscreen = false;
+            break;
+          case 's':
+            if (!ParseScale(value, line.scale))
+              return "invalid window scale '" + std::string(value) +
+                     "' (a whole number from 1 to " + std::to_string(kMaxWindowScale) + ")";
+            break;
+          case kPlayDir:
+          case kDataDir:
+            if (value[0] == '\0')
+              return std::string("option '--") + (code == kPlayDir ? "play-dir" : "data-dir") +
+                     "' needs a directory, not ''";
+            (code == kPlayDir ? line.play_dir.play_dir : line.play_dir.data_dir) = value;
+            break;
+          case kCopyAssets:
+            line.play_dir.copy_assets = true;
+            break;
+          default:
+            break;
+        }
+        return std::string();
+      });
+  if (!fault.empty()) return Wrong(fault);
   return line;
 }
 

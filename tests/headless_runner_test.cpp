@@ -1,5 +1,6 @@
 // The headless runner's command line as a user meets it: a key file it
-// cannot read and options it does not know are told and end with status 2.
+// cannot read and options it does not know are told and end with status 2;
+// --help, --version, and a run in a play directory of its own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -39,15 +40,58 @@ TEST(HeadlessRunner, TellsWhatItCannotDoAndEndsWithStatusTwo) {
   };
   for (const Case& c : {Case{"--keys keys.d --frames 10", "cannot read the key file keys.d"},
                         Case{"--keys missing.txt --frames 10", "cannot read the key file missing.txt"},
-                        Case{"--bogus", "unknown option --bogus"},
-                        Case{"--bogus 5", "unknown option --bogus"},
-                        Case{"--frames", "missing value after --frames"},
-                        Case{"--frames ten", "--frames needs a whole number, not ten"}}) {
+                        Case{"--bogus", "unrecognized option '--bogus'"},
+                        Case{"--bogus 5", "unrecognized option '--bogus'"},
+                        Case{"--frames", "option '--frames' requires an argument"},
+                        Case{"--frames ten", "--frames needs a whole number, not ten"},
+                        Case{"--play-dir ''", "--play-dir needs a directory, not ''"},
+                        Case{"extra", "unexpected argument 'extra'"}}) {
     SCOPED_TRACE(c.arguments);
     const Outcome outcome = RunRunner(c.arguments);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(outcome.output.find(c.told), std::string::npos) << outcome.output;
+    if (std::string(c.arguments).rfind("--keys", 0) != 0) {
+      EXPECT_NE(outcome.output.find("Try 'ormen-headless --help'."), std::string::npos);
+    }
+    EXPECT_EQ(outcome.output.find("frames:"), std::string::npos) << "no run";
   }
+}
+
+TEST(HeadlessRunner, HelpAndVersion) {
+  const Outcome help = RunRunner("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("Usage: ormen-headless [OPTION]...\n", 0), 0u) << help.output;
+  for (const char* option : {"--time", "--frames", "--keys", "--screenshot-at", "--play-dir",
+                             "--data-dir", "--copy-assets", "--version"})
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  const Outcome version = RunRunner("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("ormen-headless 2.01\n", 0), 0u) << version.output;
+}
+
+TEST(HeadlessRunner, PlaysInTheNamedDirectoryWithTheKeysNamedFromWhereItStarted) {
+  testing::PlayDir dir(false);
+  dir.Write("keys.txt", "600 a\n");
+  const Outcome outcome = RunRunner("--play-dir games/one --copy-assets --data-dir " +
+                                    testing::DataDir().string() +
+                                    " --keys keys.txt --frames 5000 --screenshot end.png");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("ended: exit status 0"), std::string::npos) << outcome.output;
+  for (const char* file : {"palette.pal", "vilbor.img", "2.img", "namn.dat"})
+    EXPECT_TRUE(dir.Exists(std::string("games/one/") + file)) << file;
+  EXPECT_TRUE(dir.Exists("end.png"));
+}
+
+TEST(HeadlessRunner, APlayDirectoryThatCannotBeMadeEndsWithStatusOne) {
+  testing::PlayDir dir(false);
+  dir.Write("file", "");
+  const Outcome outcome = RunRunner("--play-dir file/games --frames 10");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.output.find("ormen-headless: cannot make the play directory file/games: "
+                                "Not a directory"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_EQ(outcome.output.find("frames:"), std::string::npos) << "no run";
 }
 
 TEST(HeadlessRunner, RunsAKeyFileToItsEnd) {

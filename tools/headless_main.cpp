@@ -1,5 +1,5 @@
 // ormen-headless: the whole program without a window, in the current
-// directory, driven by a key file, with screenshots on the way. It prints the
+// directory or the one --play-dir names, driven by a key file, with screenshots on the way. It prints the
 // frames run and how the program ended, and exits with the program's status
 // (2 for a fault in its own arguments, key file or screenshots).
 #include <cstdio>
@@ -13,8 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
+#include "app/option_scan.h"
 #include "app/program.h"
 #include "platform/headless_display.h"
+#include "platform/play_dir.h"
 #include "platform/screenshot.h"
 #include "tools/key_file.h"
 
@@ -22,16 +25,53 @@ namespace ormen {
 namespace {
 
 constexpr int kUsageStatus = 2;
+constexpr int kFaultStatus = 1;
 
 constexpr const char* kUsage =
-    "usage: ormen-headless [--time HH:MM:SS.hh] [--frames N] [--keys FILE]\n"
-    "                      [--screenshot FILE.png] [--screenshot-at FRAME:FILE.png]...\n";
+    "Usage: ormen-headless [OPTION]...\n"
+    "The whole game without a window, driven by a key file, for tests and scripts.\n"
+    "It plays in the current directory unless told otherwise, prints the frames\n"
+    "run and how the program ended, and exits with the program's status (2 for a\n"
+    "fault in its own arguments, key file or screenshots).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help                    show this help and exit\n"
+    "      --version                 show the version and exit\n"
+    "      --time HH:MM:SS.hh        the clock's time of day at the start\n"
+    "      --frames N                stop after N frames\n"
+    "      --keys FILE               the keys to type, each at its frame\n"
+    "      --screenshot FILE.png     the screen at the end\n"
+    "      --screenshot-at FRAME:FILE.png\n"
+    "                                the screen at a frame (repeatable)\n"
+    "      --play-dir DIR            play in DIR (made if missing)\n"
+    "      --data-dir DIR            take the asset files from DIR\n"
+    "      --copy-assets             copy missing asset files into the play directory\n";
+
+enum Option { kTime = 256, kFrames, kKeys, kScreenshot, kScreenshotAt, kVersion, kPlayDir,
+              kDataDir, kCopyAssets };
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"time", required_argument, nullptr, kTime},
+    {"frames", required_argument, nullptr, kFrames},
+    {"keys", required_argument, nullptr, kKeys},
+    {"screenshot", required_argument, nullptr, kScreenshot},
+    {"screenshot-at", required_argument, nullptr, kScreenshotAt},
+    {"play-dir", required_argument, nullptr, kPlayDir},
+    {"data-dir", required_argument, nullptr, kDataDir},
+    {"copy-assets", no_argument, nullptr, kCopyAssets},
+    {nullptr, 0, nullptr, 0},
+};
 
 struct Arguments {
+  bool help = false;
+  bool version = false;
   HeadlessOptions options;
   std::string key_file;
   std::string final_screenshot;
   std::multimap<long, std::string> screenshots_at;
+  PlayDirRequest play_dir;
 };
 
 std::optional<long> ParseCount(std::string_view text) {
@@ -64,50 +104,82 @@ std::optional<double> ParseTimeOfDay(std::string_view text) {
   return ((*hours * 60 + *minutes) * 60 + *seconds) + hundredths / 100.0;
 }
 
-bool Fail(const std::string& message) {
-  std::cerr << "ormen-headless: " << message << "\n" << kUsage;
-  return false;
-}
-
-// The options that take a value.
-bool IsOption(std::string_view flag) {
-  for (const std::string_view known : {"--time", "--frames", "--keys", "--screenshot", "--screenshot-at"})
-    if (flag == known) return true;
-  return false;
+// One option's value into `arguments`: "" or what is wrong with it.
+std::string Take(int code, const std::string& value, Arguments& arguments) {
+  switch (code) {
+    case 'h':
+      arguments.help = true;
+      break;
+    case kVersion:
+      arguments.version = true;
+      break;
+    case kTime:
+      if (const auto time = ParseTimeOfDay(value)) arguments.options.start_time_of_day = *time;
+      else return "--time needs HH:MM:SS.hh, not " + value;
+      break;
+    case kFrames:
+      if (const auto frames = ParseCount(value)) arguments.options.frame_limit = *frames;
+      else return "--frames needs a whole number, not " + value;
+      break;
+    case kKeys:
+      arguments.key_file = value;
+      break;
+    case kScreenshot:
+      arguments.final_screenshot = value;
+      break;
+    case kScreenshotAt: {
+      const std::size_t colon = value.find(':');
+      const auto frame = ParseCount(std::string_view(value).substr(0, colon));
+      if (colon == std::string::npos || !frame || colon + 1 == value.size())
+        return "--screenshot-at needs FRAME:FILE.png, not " + value;
+      arguments.screenshots_at.emplace(*frame, value.substr(colon + 1));
+      break;
+    }
+    case kPlayDir:
+    case kDataDir:
+      if (value.empty()) return std::string(code == kPlayDir ? "--play-dir" : "--data-dir") +
+                                " needs a directory, not ''";
+      (code == kPlayDir ? arguments.play_dir.play_dir : arguments.play_dir.data_dir) = value;
+      break;
+    case kCopyAssets:
+      arguments.play_dir.copy_assets = true;
+      break;
+    default:
+      break;
+  }
+  return {};
 }
 
 bool ParseArguments(int argc, char** argv, Arguments& arguments) {
   arguments.options.echo_terminal = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    if (flag == "--help" || flag == "-h") {
-      std::cout << kUsage;
-      std::exit(0);
-    }
-    if (!IsOption(flag)) return Fail("unknown option " + std::string(flag));
-    if (i + 1 >= argc) return Fail("missing value after " + std::string(flag));
-    const std::string value = argv[++i];
-    if (flag == "--time") {
-      const auto time = ParseTimeOfDay(value);
-      if (!time) return Fail("--time needs HH:MM:SS.hh, not " + value);
-      arguments.options.start_time_of_day = *time;
-    } else if (flag == "--frames") {
-      const auto frames = ParseCount(value);
-      if (!frames) return Fail("--frames needs a whole number, not " + value);
-      arguments.options.frame_limit = *frames;
-    } else if (flag == "--keys") {
-      arguments.key_file = value;
-    } else if (flag == "--screenshot") {
-      arguments.final_screenshot = value;
-    } else if (flag == "--screenshot-at") {
-      const std::size_t colon = value.find(':');
-      const auto frame = ParseCount(std::string_view(value).substr(0, colon));
-      if (colon == std::string::npos || !frame || colon + 1 == value.size())
-        return Fail("--screenshot-at needs FRAME:FILE.png, not " + value);
-      arguments.screenshots_at.emplace(*frame, value.substr(colon + 1));
-    }
-  }
-  return true;
+  const std::string fault = ScanOptions(
+      std::vector<std::string>(argv, argv + argc), "h", kOptions,
+      [&arguments](int code, const char* value) { return Take(code, value ? value : "", arguments); });
+  if (fault.empty()) return true;
+  std::cerr << "ormen-headless: " << fault << "\nTry 'ormen-headless --help'.\n";
+  return false;
+}
+
+// The key file and the screenshots are named from where the runner was
+// started, also when it then plays in another directory.
+void AbsolutePaths(Arguments& arguments) {
+  const auto absolute = [](std::string& path) {
+    std::error_code error;
+    if (!path.empty()) path = std::filesystem::absolute(path, error).string();
+  };
+  absolute(arguments.key_file);
+  absolute(arguments.final_screenshot);
+  for (auto& [frame, path] : arguments.screenshots_at) absolute(path);
+}
+
+// Without --play-dir the run is in the current directory, which is only
+// given the asset files when --copy-assets asks for them.
+bool EnterPlayDir(PlayDirRequest request) {
+  if (request.play_dir.empty() && !request.copy_assets) return true;
+  if (request.play_dir.empty()) request.play_dir = ".";
+  const PlayDirResult result = PreparePlayDir(request);
+  if (!result.ok) std::cerr << "ormen-headless: " << result.error << "\n";
+  return result.ok;
 }
 
 bool QueueKeyFile(const std::string& path, HeadlessDisplay& display) {
@@ -151,6 +223,16 @@ void ReportEnd(const ProgramResult& result) {
 int Run(int argc, char** argv) {
   Arguments arguments;
   if (!ParseArguments(argc, argv, arguments)) return kUsageStatus;
+  if (arguments.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (arguments.version) {
+    std::cout << VersionText("ormen-headless");
+    return 0;
+  }
+  if (!arguments.play_dir.play_dir.empty()) AbsolutePaths(arguments);
+  if (!EnterPlayDir(arguments.play_dir)) return kFaultStatus;
   HeadlessDisplay display(arguments.options);
   if (!arguments.key_file.empty() && !QueueKeyFile(arguments.key_file, display))
     return kUsageStatus;

@@ -123,6 +123,31 @@ TEST(SdlWindow, OpensAtTheFirstGraphicsModeAtTheLargestWholeScale) {
   EXPECT_EQ(display.Window(), window) << "a mode switch keeps the window";
 }
 
+TEST(SdlWindow, OpensAtTheScaleAskedFor) {
+  for (const int scale : {1, 3}) {
+    SdlDisplay display(WindowOptions{.fullscreen = false, .scale = scale});
+    display.SetVideoMode(VideoMode::Mode640x480x16);
+    ASSERT_NE(display.Window(), nullptr);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(display.Window(), &width, &height);
+    EXPECT_EQ(width, 640 * scale);
+    EXPECT_EQ(height, 480 * scale);
+    EXPECT_EQ(SDL_GetWindowFlags(display.Window()) & SDL_WINDOW_FULLSCREEN, 0u);
+  }
+}
+
+TEST(SdlWindow, OpensInFullscreenWhenAskedAndAltEnterLeavesIt) {
+  SdlDisplay display(WindowOptions{.fullscreen = true, .scale = 0});
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  SDL_Window* window = display.Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  display.WaitVerticalRetrace();
+  PushKeyDown(SDL_SCANCODE_RETURN, KMOD_LALT);
+  EXPECT_TRUE(KeysAfterAFrame(display).empty());
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
 TEST(SdlWindow, WholeScaleFitsTheUsableArea) {
   struct Case {
     int width, height, scale;

@@ -1,0 +1,126 @@
+// The ormen program as a player starts it from a shell or a desktop menu:
+// --help and --version, a wrong command line, a play directory that cannot
+// be made, and an asset missing, each told on standard error with its exit
+// status and without a window; and a run in a new play directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/play_dir.h"
+
+namespace ormen {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file))
+      bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// Runs ormen with `arguments` (shell words) and the environment `prefix`
+// (VAR=value ...), in the current directory.
+Outcome RunOrmen(const std::string& arguments, const std::string& prefix = "") {
+  const std::string command = prefix + " timeout 20 " + ORMEN_PROGRAM + " " + arguments +
+                              " >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = ReadAll("out.txt");
+  outcome.err = ReadAll("err.txt");
+  return outcome;
+}
+
+TEST(OrmenProgram, HelpExplainsOptionsKeysAndFiles) {
+  testing::PlayDir dir(false);
+  const Outcome help = RunOrmen("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ormen [OPTION]...\n", 0), 0u) << help.out;
+  for (const char* text : {"--fullscreen", "--window", "--scale N", "--play-dir DIR", "--data-dir DIR",
+                           "--copy-assets", "--version", "arrow keys", "Alt+F4",
+                           "$HOME/.local/share}/ormen", "hi2.dat", "namn.dat"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  EXPECT_EQ(help.err, "");
+  const Outcome version = RunOrmen("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ormen 2.01\n", 0), 0u) << version.out;
+}
+
+TEST(OrmenProgram, AWrongCommandLineIsOneLineAndStatusTwo) {
+  testing::PlayDir dir(false);
+  for (const char* arguments : {"--bogus", "--scale 0", "--scale", "game"}) {
+    SCOPED_TRACE(arguments);
+    const Outcome outcome = RunOrmen(arguments, "HOME=/nonexistent");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    const std::size_t first_end = outcome.err.find('\n');
+    ASSERT_NE(first_end, std::string::npos);
+    EXPECT_EQ(outcome.err.rfind("ormen: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(first_end + 1), "Try 'ormen --help'.\n");
+  }
+  EXPECT_FALSE(fs::exists("/nonexistent"));
+}
+
+TEST(OrmenProgram, APlayDirectoryThatCannotBeMadeIsToldWithStatusOne) {
+  testing::PlayDir dir(false);
+  dir.Write("home", "a file, not a directory");
+  const Outcome outcome = RunOrmen("", "HOME=" + (dir.path() / "home").string() + " XDG_DATA_HOME=");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "ormen: cannot make the play directory " +
+                             (dir.path() / "home/.local/share/ormen").string() +
+                             ": Not a directory\n");
+}
+
+TEST(OrmenProgram, AMissingAssetIsToldOnStandardErrorToo) {
+  testing::PlayDir dir(false);
+  fs::create_directory("empty");
+  const Outcome outcome = RunOrmen("--play-dir empty");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.out.find("palette.pal saknas"), std::string::npos) << "the text screen";
+  EXPECT_EQ(outcome.err, "ormen: palette.pal saknas\n");
+}
+
+TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
+  testing::PlayDir dir(false);
+  const fs::path data_home = dir.path() / "data";
+  const std::string command = "XDG_DATA_HOME=" + data_home.string() + " " + ORMEN_PROGRAM +
+                              " --scale 1 >out.txt 2>err.txt & echo $! >pid.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const fs::path play = data_home / "ormen";
+  // The window is open once the settings were read there (namn.dat written).
+  const auto start = std::chrono::steady_clock::now();
+  while (!fs::exists(play / "namn.dat") &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const pid_t pid = std::stoi(ReadAll("pid.txt"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGTERM);  // an orderly end
+  for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(kill(pid, 0), 0) << "ended on SIGTERM";
+  for (const char* file : {"palette.pal", "vilbor.img", "2.img", "namn.dat"})
+    EXPECT_TRUE(fs::exists(play / file)) << file;
+  EXPECT_FALSE(fs::exists("namn.dat")) << "nothing in the directory it was started from";
+  EXPECT_EQ(ReadAll("err.txt"), "");
+}
+
+}  // namespace
+}  // namespace ormen
