@@ -25,16 +25,43 @@ ensure_packages() {
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+  # Another install running holds the package manager's lock: wait for it
+  # (up to five minutes) rather than fail at once.
+  local wait_for_lock=(-o DPkg::Lock::Timeout=300)
+  local log
+  log=$(mktemp)
+  if ! "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq >"$log" 2>&1 ||
+     ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq \
+         --no-install-recommends "${missing[@]}" >>"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "Installing ${missing[*]} failed, as printed above" >&2
+    exit 1
+  fi
+  rm -f "$log"
 }
 
-# Configures (once) and builds the folder $1 with the CMake options that follow.
+# Configures (once) and builds the folder $1 with the CMake options that
+# follow; with BUILD_TARGETS set (words), only those targets. The configure
+# step's messages are shown only when it fails.
 build_in() {
   local dir=$1
   shift
   if [ ! -f "$repo_root/$dir/CMakeCache.txt" ]; then
-    cmake -S "$repo_root" -B "$repo_root/$dir" "$@"
+    echo "Configuring $dir"
+    local log
+    log=$(mktemp)
+    if ! cmake -S "$repo_root" -B "$repo_root/$dir" "$@" >"$log" 2>&1; then
+      cat "$log" >&2
+      rm -f "$log" "$repo_root/$dir/CMakeCache.txt"
+      return 1
+    fi
+    rm -f "$log"
   fi
-  cmake --build "$repo_root/$dir" -j "$jobs"
+  local targets=()
+  local target
+  for target in ${BUILD_TARGETS:-}; do
+    targets+=(--target "$target")
+  done
+  cmake --build "$repo_root/$dir" -j "$jobs" "${targets[@]}"
 }
