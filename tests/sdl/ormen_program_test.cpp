@@ -36,10 +36,15 @@ std::string ReadAll(const fs::path& path) {
   return bytes;
 }
 
+// The sanitizer builds' leak checker reports the leaks it was told to
+// ignore on standard error at the end; the program's own messages are
+// what these tests read there.
+constexpr const char* kQuietLeakChecker = "LSAN_OPTIONS=\"${LSAN_OPTIONS:-}:print_suppressions=0\" ";
+
 // Runs ormen with `arguments` (shell words) and the environment `prefix`
 // (VAR=value ...), in the current directory.
 Outcome RunOrmen(const std::string& arguments, const std::string& prefix = "") {
-  const std::string command = prefix + " timeout 20 " + ORMEN_PROGRAM + " " + arguments +
+  const std::string command = kQuietLeakChecker + prefix + " timeout 20 " + ORMEN_PROGRAM + " " + arguments +
                               " >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   Outcome outcome;
@@ -101,7 +106,7 @@ TEST(OrmenProgram, AMissingAssetIsToldOnStandardErrorToo) {
 TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
   testing::PlayDir dir(false);
   const fs::path data_home = dir.path() / "data";
-  const std::string command = "XDG_DATA_HOME=" + data_home.string() + " " + ORMEN_PROGRAM +
+  const std::string command = kQuietLeakChecker + ("XDG_DATA_HOME=" + data_home.string()) + " " + ORMEN_PROGRAM +
                               " --scale 1 >out.txt 2>err.txt & echo $! >pid.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const fs::path play = data_home / "ormen";
