@@ -8,7 +8,7 @@ namespace ormen {
 
 namespace {
 
-enum LongOnly { kVersion = 256, kPlayDir, kDataDir, kCopyAssets };
+enum LongOnly { kVersion = 256, kPlayDir, kDataDir, kCopyAssets, kReplay };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -19,6 +19,7 @@ constexpr option kOptions[] = {
     {"play-dir", required_argument, nullptr, kPlayDir},
     {"data-dir", required_argument, nullptr, kDataDir},
     {"copy-assets", no_argument, nullptr, kCopyAssets},
+    {"replay", required_argument, nullptr, kReplay},
     {nullptr, 0, nullptr, 0},
 };
 constexpr const char* kShortOptions = "hfws:";
@@ -71,6 +72,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           case kCopyAssets:
             line.play_dir.copy_assets = true;
             break;
+          case kReplay:
+            if (value[0] == '\0') return std::string("option '--replay' needs a file, not ''");
+            line.replay_file = value;
+            break;
           default:
             break;
         }
@@ -94,6 +99,7 @@ std::string UsageText() {
          "      --play-dir DIR    play in DIR instead of the player's play directory\n"
          "      --data-dir DIR    take the asset files from DIR\n"
          "      --copy-assets     with --play-dir: copy missing asset files into DIR\n"
+         "      --replay FILE     watch a kept game (Esc ends it, Enter pauses it)\n"
          "\n"
          "Keys:\n"
          "  arrow keys, keypad    steer the snake; move the cursor in the menus\n"
@@ -111,7 +117,8 @@ std::string UsageText() {
          "  missing; it keeps the highscores of each Difficulty (hi1.dat ... hi5.dat)\n"
          "  and the settings (namn.dat) there, and copies in the asset files it lacks\n"
          "  (palette.pal, vilbor.img, 2.img) from its installed data, never replacing\n"
-         "  a file.\n"
+         "  a file. Every game is kept as a replay in its replays/ folder: all that\n"
+         "  entered a highscore table, and the last 20 others.\n"
          "\n"
          "Exit status: 0 when the player ends the game, 1 after a fault that stops it,\n"
          "2 for a wrong command line.\n";

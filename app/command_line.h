@@ -22,6 +22,7 @@ struct CommandLine {
   bool fullscreen = false;
   int scale = 0;  // the window's whole scale; 0: the largest that fits
   PlayDirRequest play_dir;
+  std::string replay_file;  // --replay: watch this kept game instead
   std::string error;  // for Wrong: one line, without the program's name
 };
 

@@ -1,6 +1,7 @@
 #include "app/flow.h"
 
 #include "app/ending.h"
+#include "app/recording.h"
 #include "core/fades.h"
 #include "core/play_loop.h"
 #include "core/playfield.h"
@@ -38,8 +39,15 @@ void FinishGame(Game& game, std::int16_t final_score) {
 }
 
 void PlayOneGame(Game& game) {
-  StartGame(game);
-  if (RunPlayLoop(game) == TickOutcome::Quit) QuitAtOnce(game);
+  AnnounceGame(game);
+  TickOutcome outcome = TickOutcome::Running;
+  {
+    GameRecording recording(game);
+    BeginPlay(game);
+    outcome = RunPlayLoop(game);
+    KeepReplay(recording.Finish());
+  }
+  if (outcome == TickOutcome::Quit) QuitAtOnce(game);
   FinishGame(game, game.play.score);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/watch.h"
 #include "platform/play_dir.h"
 #include "platform/sdl_display.h"
 
@@ -34,13 +35,24 @@ int main(int argc, char** argv) {
     case CommandAction::Play:
       break;
   }
+  Replay replay;
+  if (!line.replay_file.empty()) {
+    std::string error;
+    if (!LoadReplayFile(line.replay_file, replay, error)) {
+      Tell(error);
+      return kUsageErrorStatus;
+    }
+  }
   const PlayDirResult play_dir = PreparePlayDir(line.play_dir);
   if (!play_dir.ok) {
     Tell(play_dir.error);
     return kFaultStatus;
   }
   SdlDisplay display(WindowOptions{.fullscreen = line.fullscreen, .scale = line.scale});
-  const ProgramResult result = RunProgram(display);
+  PlaybackOutcome watched;
+  const ProgramResult result = line.replay_file.empty()
+                                   ? RunProgram(display)
+                                   : PlayBackReplay(display, replay, PlaybackMode::Watch, watched);
   // A fatal stop has told standard error itself; an end before the window
   // opened (an asset missing) said why on the terminal's screen only, which a
   // program started from a desktop menu has none of.

@@ -81,8 +81,10 @@ TickOutcome PlayTick(Game& game) {
   PlayState& play = game.play;
   SnakeRing& ring = game.ring;
 
-  // A turn acts only at a right angle to the travel.
-  switch (DecodePlayKey(display.PollKey())) {
+  // A focus lost pauses as Enter does, in the place of this tick's key (which
+  // stays for the next); a turn acts only at a right angle to the travel.
+  const Text key = display.TakeFocusLoss() ? Text(kEnterKey) : display.PollKey();
+  switch (DecodePlayKey(key)) {
     case PlayKey::Left:
       if (play.step_x == 0) Steer(play, -kStep, 0, kLeft);
       break;
@@ -152,7 +154,7 @@ void PutSnakeAtStart(PlayState& play) {
   play.head_index = start.head_index;
 }
 
-void StartGame(Game& game) {
+void AnnounceGame(Game& game) {
   ResetScoreBar(game);
   // A new record starts the snake as PutSnakeAtStart does; the ring keeps
   // what the last game left, which the cleared playfield no longer shows.
@@ -161,8 +163,18 @@ void StartGame(Game& game) {
   FadeIn(game);  // the screen was faded out by the menu or the dialogue
   DrainKeys(game);
   WaitForKey(game);
+}
+
+void BeginPlay(Game& game) {
+  // The window lost the focus outside play: nothing to pause.
+  game.display.TakeFocusLoss();
   ClearPlayfield(game);
   PlaceFood(game);
+}
+
+void StartGame(Game& game) {
+  AnnounceGame(game);
+  BeginPlay(game);
 }
 
 TickOutcome RunPlayLoop(Game& game) {

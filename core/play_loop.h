@@ -20,14 +20,19 @@ constexpr std::int16_t PreviousRingIndex(std::int16_t index) {
 void PutSnakeAtStart(PlayState& play);
 
 // A new game up to its first tick: the play state and the score bar reset,
-// the stage banner faded in and its key waited for, the first food placed.
+// the stage banner faded in and its key waited for (AnnounceGame), then the
+// playfield cleared and the first food placed (BeginPlay). Between the two
+// the game starts: from there on only its keys decide what happens.
+void AnnounceGame(Game& game);
+void BeginPlay(Game& game);
 void StartGame(Game& game);
 
 // Running: the game goes on; GameOver: a collision or Esc; Quit: Alt+F4,
 // which ends the program at once.
 enum class TickOutcome { Running, GameOver, Quit };
-// One tick of the play loop: a key, a step of the snake, eating or colliding,
-// and the head wipe that sets the pace.
+// One tick of the play loop: a key (a focus loss of the window counts as
+// Enter), a step of the snake, eating or colliding, and the head wipe that
+// sets the pace.
 TickOutcome PlayTick(Game& game);
 // The play loop of one game: ticks until one ends the game; tells how.
 TickOutcome RunPlayLoop(Game& game);

@@ -73,6 +73,8 @@ void ClearStage(Game& game) {
   // The player sees the new walls before the stage starts.
   DrainKeys(game);
   WaitForKey(game);
+  // The window lost the focus during the banner's waits: nothing to pause.
+  game.display.TakeFocusLoss();
 }
 
 void BuildWalls(Game& game) {

@@ -185,10 +185,13 @@ Rgb Display::ReadColourRegister(int index) const {
 void Display::WaitVerticalRetrace() { AdvanceFrame(); }
 
 void Display::AdvanceFrame() {
+  in_frame_wait_ = true;
   NextFrame();
+  in_frame_wait_ = false;
   ++frames_;
   last_poll_empty_ = false;
   AfterFrame();
+  if (route_ != nullptr) route_->FrameEnded(*this);
   if (orderly_end_requested_ && !ending_) {
     // The action may wait for frames itself; it does not start again.
     ending_ = true;
@@ -200,9 +203,45 @@ void Display::AdvanceFrame() {
 // --- Keyboard
 
 void Display::PushKey(const Text& key_text) {
-  if (key_text.empty() || key_count_ == kKeyQueueCapacity) return;
+  if (key_text.empty()) return;
+  if (route_ != nullptr && !route_->PlayerKey(key_text)) return;
+  Enqueue(key_text);
+}
+
+void Display::FeedKey(const Text& key_text) {
+  if (!key_text.empty()) Enqueue(key_text);
+}
+
+void Display::Enqueue(const Text& key_text) {
+  if (key_count_ == kKeyQueueCapacity) return;
   keys_[static_cast<std::size_t>((key_head_ + key_count_) % kKeyQueueCapacity)] = key_text;
   ++key_count_;
+  if (route_ != nullptr) route_->KeyQueued(key_text, VisibleFrame());
+}
+
+std::vector<Text> Display::QueuedKeys() const {
+  std::vector<Text> queued;
+  for (int i = 0; i < key_count_; ++i)
+    queued.push_back(keys_[static_cast<std::size_t>((key_head_ + i) % kKeyQueueCapacity)]);
+  return queued;
+}
+
+void Display::NoteFocusLost() {
+  if (route_ != nullptr && !route_->PlayerFocusLost()) return;
+  FeedFocusLoss();
+}
+
+void Display::FeedFocusLoss() {
+  focus_lost_ = true;
+  if (route_ != nullptr) route_->FocusLossNoted(VisibleFrame());
+}
+
+bool Display::TakeFocusLoss() { return std::exchange(focus_lost_, false); }
+
+void Display::HoldFrame() {
+  in_frame_wait_ = true;
+  NextFrame();
+  in_frame_wait_ = false;
 }
 
 Text Display::PopKey() {

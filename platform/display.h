@@ -57,6 +57,26 @@ inline constexpr int kTextScreenRows = 25;
 // The key queue holds this many keys; further keys are dropped.
 inline constexpr int kKeyQueueCapacity = 16;
 
+class Display;
+
+// A way of the keys other than straight from the keyboard to the game: a
+// recording sees each key as the game's queue takes it, a playback feeds
+// the game keys of its own (FeedKey) and takes the player's for itself.
+class KeyRoute {
+ public:
+  virtual ~KeyRoute() = default;
+  // A key the player typed (keyboard or gamepad). False keeps it from the game.
+  virtual bool PlayerKey(const Text& key) = 0;
+  // The window lost the focus. False keeps it from the game.
+  virtual bool PlayerFocusLost() { return true; }
+  // The queue took `key`; the game can read it from frame `frame` on.
+  virtual void KeyQueued(const Text& key, long frame) { (void)key, (void)frame; }
+  // A focus loss reached the game; it sees it from frame `frame` on.
+  virtual void FocusLossNoted(long frame) { (void)frame; }
+  // A frame has ended and been counted (display.Frame() is its number).
+  virtual void FrameEnded(Display& display) { (void)display; }
+};
+
 class Display {
  public:
   Display();
@@ -108,11 +128,29 @@ class Display {
   // --- Keyboard: one queue of KeyTexts
   Text PollKey();
   char WaitKeyChar();
+  // The keys waiting in the queue, oldest first.
+  std::vector<Text> QueuedKeys() const;
+  // A key from the program rather than the player (a playback's): into the
+  // queue as the keyboard's keys go, past any route.
+  void FeedKey(const Text& key_text);
+  // Whether the window lost the focus since the last call; the play loop
+  // pauses on it. FeedFocusLoss() stands for one (a playback's).
+  bool TakeFocusLoss();
+  void FeedFocusLoss();
+  // The route the player's keys take (null: straight to the game's queue).
+  // The route must outlive its use.
+  void SetKeyRoute(KeyRoute* route) { route_ = route; }
+  // Shows the frame again and waits a frame's time without counting it: the
+  // game stands still while the window goes on (a paused playback).
+  void HoldFrame();
 
   // --- Clock and random numbers
   float TimeOfDay();
   float Random();
   void SeedRandom(double seed);
+  // The generator's whole state: set again, the same numbers follow.
+  std::uint64_t RandomState() const { return random_state_; }
+  void SetRandomState(std::uint64_t state) { random_state_ = state; }
 
   // --- Ending. Neither returns: both unwind to the program's entry.
   [[noreturn]] void EndProgram(int exit_status = 0);
@@ -144,8 +182,11 @@ class Display {
   std::uint8_t TextScreenChar(int row, int column) const;
  protected:
   // --- For the backends: the keys they collect, and what tests ask of them.
-  // Puts a KeyText into the queue (dropped when the queue is full).
+  // A key the player typed: through the route, if any, into the queue
+  // (dropped when the queue is full).
   void PushKey(const Text& key_text);
+  // The window lost the keyboard focus or was minimised.
+  void NoteFocusLost();
   bool KeyWaiting() const { return key_count_ > 0; }
   std::int16_t CurrentColour() const { return current_colour_; }
   int CursorRow() const { return cursor_row_; }
@@ -182,6 +223,9 @@ class Display {
   void LineEnd();
   void FlushTerminalLine();
   Text PopKey();
+  void Enqueue(const Text& key_text);
+  // The first frame the game can see what arrives now.
+  long VisibleFrame() const { return frames_ + (in_frame_wait_ ? 1 : 0); }
   void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour);
   void WriteFramePixel(int x, int y, std::uint8_t colour) {
     if (x >= 0 && y >= 0 && x < width_ && y < height_) {
@@ -223,6 +267,9 @@ class Display {
 
   std::uint64_t random_state_;
   long frames_ = 0;
+  bool in_frame_wait_ = false;  // inside the backend's wait of a frame not yet counted
+  bool focus_lost_ = false;
+  KeyRoute* route_ = nullptr;
   std::function<void()> orderly_end_action_;
   bool orderly_end_requested_ = false;
   bool ending_ = false;

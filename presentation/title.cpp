@@ -193,17 +193,25 @@ void FadeInColour15(Display& display, const PaletteEntry& target) {
   }
 }
 
+// The banner's picture, from vilbor.img.
+ImageGrid ReadBanner(Files& files) {
+  ImageGrid banner(18, 92);
+  files.OpenFile(Cp437("vilbor.img"), 1, FileMode::ModeInput);
+  ReadGrid(files, 1, banner);
+  files.CloseFile(1);
+  return banner;
+}
+
 }  // namespace
+
+void DrawTitleBanner(Game& game) { DrawGameBanner(game.display, ReadBanner(game.files)); }
 
 void PlayTitleSequence(Game& game) {
   Display& display = game.display;
   Files& files = game.files;
 
-  ImageGrid banner(18, 92);
+  const ImageGrid banner = ReadBanner(files);
   ImageGrid second(10, 11);
-  files.OpenFile(Cp437("vilbor.img"), 1, FileMode::ModeInput);
-  ReadGrid(files, 1, banner);
-  files.CloseFile(1);
   const std::int16_t number = files.FreeFileNumber();
   files.OpenFile(Cp437("2.img"), number, FileMode::ModeInput);
   ReadGrid(files, number, second);

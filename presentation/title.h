@@ -6,5 +6,7 @@
 namespace ormen {
 
 void PlayTitleSequence(Game& game);
+// The banner of the game screen alone, as the title sequence leaves it.
+void DrawTitleBanner(Game& game);
 
 }  // namespace ormen

@@ -31,13 +31,26 @@ Text HighscoreTitle(Difficulty difficulty) {
 
 }  // namespace
 
-void ShowHighscores(Game& game) {
+namespace {
+
+void ShowTitle(Game& game) {
   const Text title = HighscoreTitle(game.difficulty);
   if (!title.empty()) {
     game.display.SetTextCursor(kTitleRow, kTitleColumn);
     game.display.PrintText(title);
   }
+}
+
+}  // namespace
+
+void ShowHighscores(Game& game) {
+  ShowTitle(game);
   LoadHighscores(game, HighscoreRow);
+}
+
+void ShowHeldHighscores(Game& game) {
+  ShowTitle(game);
+  for (std::int16_t slot = 1; slot <= 10; ++slot) HighscoreRow(game, slot);
 }
 
 void HighscoreRow(Game& game, std::int16_t slot) {

@@ -32,6 +32,7 @@ file(GLOB ORMEN_GAME_SOURCES CONFIGURE_DEPENDS
   ${ORMEN_ROOT}/core/*.cpp
   ${ORMEN_ROOT}/platform/*.cpp
   ${ORMEN_ROOT}/presentation/*.cpp
-  ${ORMEN_ROOT}/records/*.cpp)
+  ${ORMEN_ROOT}/records/*.cpp
+  ${ORMEN_ROOT}/replay/*.cpp)
 list(FILTER ORMEN_GAME_SOURCES EXCLUDE REGEX "/platform/sdl_[^/]*\\.cpp$")
 list(FILTER ORMEN_GAME_SOURCES EXCLUDE REGEX "/app/main\\.cpp$")

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/option_scan.h"
 #include "app/program.h"
+#include "app/watch.h"
 #include "platform/headless_display.h"
 #include "platform/play_dir.h"
 #include "platform/screenshot.h"
@@ -45,10 +46,16 @@ constexpr const char* kUsage =
     "                                the screen at a frame (repeatable)\n"
     "      --play-dir DIR            play in DIR (made if missing)\n"
     "      --data-dir DIR            take the asset files from DIR\n"
-    "      --copy-assets             copy missing asset files into the play directory\n";
+    "      --copy-assets             copy missing asset files into the play directory\n"
+    "      --replay FILE             play a kept game back (the screen as in the game)\n"
+    "      --verify FILE             replay a kept game as fast as it goes and tell\n"
+    "                                whether it gives the score it claims: \"ok\" and\n"
+    "                                status 0, what differs and status 3, or the\n"
+    "                                faulty line and status 2\n";
 
 enum Option { kTime = 256, kFrames, kKeys, kScreenshot, kScreenshotAt, kVersion, kPlayDir,
-              kDataDir, kCopyAssets };
+              kDataDir, kCopyAssets, kReplay, kVerify };
+constexpr int kReplayDiffersStatus = 3;
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -61,6 +68,8 @@ constexpr option kOptions[] = {
     {"play-dir", required_argument, nullptr, kPlayDir},
     {"data-dir", required_argument, nullptr, kDataDir},
     {"copy-assets", no_argument, nullptr, kCopyAssets},
+    {"replay", required_argument, nullptr, kReplay},
+    {"verify", required_argument, nullptr, kVerify},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -72,6 +81,8 @@ struct Arguments {
   std::string final_screenshot;
   std::multimap<long, std::string> screenshots_at;
   PlayDirRequest play_dir;
+  std::string replay_file;
+  bool verify = false;  // with replay_file
 };
 
 std::optional<long> ParseCount(std::string_view text) {
@@ -144,6 +155,12 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
     case kCopyAssets:
       arguments.play_dir.copy_assets = true;
       break;
+    case kReplay:
+    case kVerify:
+      if (!arguments.replay_file.empty()) return "only one --replay or --verify";
+      arguments.replay_file = value;
+      arguments.verify = code == kVerify;
+      break;
     default:
       break;
   }
@@ -168,6 +185,7 @@ void AbsolutePaths(Arguments& arguments) {
     if (!path.empty()) path = std::filesystem::absolute(path, error).string();
   };
   absolute(arguments.key_file);
+  absolute(arguments.replay_file);
   absolute(arguments.final_screenshot);
   for (auto& [frame, path] : arguments.screenshots_at) absolute(path);
 }
@@ -220,6 +238,40 @@ void ReportEnd(const ProgramResult& result) {
   std::cout.flush();
 }
 
+// --replay and --verify: the kept game played back, watched (with its
+// screenshots) or checked.
+int PlayBack(Arguments& arguments) {
+  Replay replay;
+  std::string error;
+  if (!LoadReplayFile(arguments.replay_file, replay, error)) {
+    std::cerr << "ormen-headless: " << error << "\n";
+    return kUsageStatus;
+  }
+  // A game whose keys were changed may wait for a key that never comes.
+  constexpr long kFramesBeyondTheGame = 100000;
+  HeadlessOptions options = arguments.options;
+  if (options.frame_limit <= 0) options.frame_limit = replay.frames + kFramesBeyondTheGame;
+  HeadlessDisplay display(options);
+  bool screenshots_ok = true;
+  display.OnFrame([&](HeadlessDisplay& d) {
+    const auto [first, last] = arguments.screenshots_at.equal_range(d.Frame());
+    for (auto it = first; it != last; ++it) screenshots_ok &= Screenshot(d, it->second);
+  });
+  PlaybackOutcome outcome;
+  const ProgramResult result = PlayBackReplay(
+      display, replay, arguments.verify ? PlaybackMode::Check : PlaybackMode::Watch, outcome);
+  if (!arguments.final_screenshot.empty())
+    screenshots_ok &= Screenshot(display, arguments.final_screenshot);
+  if (arguments.verify) {
+    std::cout << CheckReport(replay, outcome);
+    if (!result.message.empty()) std::cout << "ended: fatal stop \"" << ToUtf8(result.message) << "\"\n";
+    return PlaybackMatches(replay, outcome) ? 0 : kReplayDiffersStatus;
+  }
+  ReportEnd(result);
+  if (!screenshots_ok) return kUsageStatus;
+  return result.exit_status;
+}
+
 int Run(int argc, char** argv) {
   Arguments arguments;
   if (!ParseArguments(argc, argv, arguments)) return kUsageStatus;
@@ -233,6 +285,7 @@ int Run(int argc, char** argv) {
   }
   if (!arguments.play_dir.play_dir.empty()) AbsolutePaths(arguments);
   if (!EnterPlayDir(arguments.play_dir)) return kFaultStatus;
+  if (!arguments.replay_file.empty()) return PlayBack(arguments);
   HeadlessDisplay display(arguments.options);
   if (!arguments.key_file.empty() && !QueueKeyFile(arguments.key_file, display))
     return kUsageStatus;

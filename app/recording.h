@@ -1,0 +1,31 @@
+// Every game played is kept as a replay: recorded from the stage banner's
+// key to the game's end, saved into replays/ of the play directory when it
+// ends, the old ones pruned (replay/replay_store.h).
+#pragma once
+
+#include "core/game.h"
+#include "core/play_loop.h"
+#include "replay/replay_format.h"
+#include "replay/replay_routes.h"
+
+namespace ormen {
+
+class GameRecording {
+ public:
+  // The game starts now (after AnnounceGame, before BeginPlay).
+  explicit GameRecording(Game& game);
+
+  // The replay of the game as it ended.
+  Replay Finish();
+
+ private:
+  Game& game_;
+  Replay replay_;
+  ReplayRecorder recorder_;
+};
+
+// Saves the replay and prunes the others; a replay that cannot be saved is
+// told on standard error and the game goes on.
+void KeepReplay(const Replay& replay);
+
+}  // namespace ormen

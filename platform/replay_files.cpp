@@ -1,0 +1,95 @@
+#include "platform/replay_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/file_system.h"
+
+namespace ormen {
+
+std::string LocalTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+namespace {
+
+// Writes a new file beside `path` and links it in under `path`, which must
+// not exist. 0, EEXIST when it does, or another errno.
+int WriteWhole(const std::string& path, const std::string& text) {
+  const std::string part = file_system::DirectoryOf(path) + "/." + file_system::LastPartOf(path) +
+                           ".tmp-" + std::to_string(getpid());
+  const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return errno;
+  int error = file_system::WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                    text.size(), -1);
+  if (error == 0 && fsync(descriptor) != 0) error = errno;
+  if (close(descriptor) != 0 && error == 0) error = errno;
+  if (error == 0 && link(part.c_str(), path.c_str()) != 0) error = errno;
+  unlink(part.c_str());
+  return error;
+}
+
+}  // namespace
+
+std::string SaveNewTextFile(const std::string& directory, const std::string& name,
+                            const std::string& text, std::string& error) {
+  if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = "cannot make " + directory + ": " + std::strerror(errno);
+    return {};
+  }
+  const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
+  for (int copy = 1; copy < 100; ++copy) {
+    const std::string candidate = copy == 1 ? name : stem + "-" + std::to_string(copy) + ".txt";
+    const int result = WriteWhole(directory + "/" + candidate, text);
+    if (result == 0) return candidate;
+    if (result != EEXIST) {
+      error = "cannot save " + directory + "/" + candidate + ": " + std::strerror(result);
+      return {};
+    }
+  }
+  error = "cannot save " + directory + "/" + name + ": too many of that name";
+  return {};
+}
+
+std::vector<std::string> TextFilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".txt") == 0)
+      names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok) {
+  ok = false;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return {};
+  std::string bytes(limit, '\0');
+  std::size_t got = 0;
+  const int error = file_system::ReadAt(descriptor, reinterpret_cast<std::uint8_t*>(bytes.data()),
+                                        limit, 0, got);
+  close(descriptor);
+  if (error != 0) return {};
+  bytes.resize(got);
+  ok = true;
+  return bytes;
+}
+
+void RemoveFileQuietly(const std::string& path) { unlink(path.c_str()); }
+
+}  // namespace ormen

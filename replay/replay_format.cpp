@@ -1,0 +1,227 @@
+#include "replay/replay_format.h"
+
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+#include <string_view>
+
+namespace ormen {
+
+namespace {
+
+constexpr std::string_view kMagic = "ormen-replay";
+constexpr long kMaxFrames = 1'000'000'000;  // over 150 days of play
+constexpr std::size_t kMaxEvents = 10'000'000;
+
+std::string EscapeKey(const Text& key) {
+  std::string escaped;
+  for (const char c : key) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F && c != '\\') {
+      escaped += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      escaped += hex;
+    }
+  }
+  return escaped;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool UnescapeKey(std::string_view text, Text& key) {
+  key.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (text[i] == '\\') {
+      if (i + 4 > text.size() || text[i + 1] != 'x') return false;
+      const int high = HexDigit(text[i + 2]);
+      const int low = HexDigit(text[i + 3]);
+      if (high < 0 || low < 0) return false;
+      key += static_cast<char>(high * 16 + low);
+      i += 4;
+    } else if (byte > 0x20 && byte < 0x7F) {
+      key += text[i];
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  // The game's keys are one character, or two for an extended key.
+  return !key.empty() && key.size() <= 2;
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value, Number low, Number high, int base = 10) {
+  if (text.empty() || text.size() > 20) return false;
+  Number parsed{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, base);
+  if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
+    return false;
+  value = parsed;
+  return true;
+}
+
+// The lines of a file, split at "\n" (a "\r" before it is dropped).
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The line's value after "name ", or false when it is another line.
+bool Field(std::string_view line, std::string_view name, std::string_view& value) {
+  if (line.size() <= name.size() || line.substr(0, name.size()) != name || line[name.size()] != ' ')
+    return false;
+  value = line.substr(name.size() + 1);
+  return true;
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::string& text) : lines_(Lines(text)) {}
+
+  ReplayReading Read() {
+    ReplayReading reading;
+    Replay& replay = reading.replay;
+    std::string_view value;
+    long format = 0;
+    if (!Next("ormen-replay", value) || !ParseNumber(value, format, 0L, kMaxFrames))
+      return Fault("not a replay: the first line must be \"ormen-replay 1\"");
+    if (format != kReplayFormat)
+      return Fault("replay format " + std::string(value) + " is not known (this game reads 1)");
+    if (!Next("version", value) || value.empty() || value.size() > 32)
+      return Fault("expected \"version TEXT\"");
+    replay.version = value;
+    if (!Next("difficulty", value) || !ParseNumber(value, replay.difficulty, std::int16_t{1}, std::int16_t{5}))
+      return Fault("expected \"difficulty N\", N from 1 to 5");
+    if (!Next("random", value) || value.size() != 16 ||
+        !ParseNumber(value, replay.random_state, std::uint64_t{0}, UINT64_MAX, 16))
+      return Fault("expected \"random\" and 16 hexadecimal digits");
+    if (!Next("highscores", value) || !ReadNumbers(value, replay.highscores, 0))
+      return Fault("expected \"highscores\" and ten scores from 0 to 32767");
+    if (!Next("ring", value) || !ReadNumbers(value, replay.ring_start, -32768))
+      return Fault("expected \"ring\" and ten numbers");
+    if (!Next("table", value) || (value != "yes" && value != "no"))
+      return Fault("expected \"table yes\" or \"table no\"");
+    replay.entered_table = value == "yes";
+    if (!Next("score", value) || !ParseNumber(value, replay.score, std::int16_t{-32768}, std::int16_t{32767}))
+      return Fault("expected \"score N\"");
+    if (!Next("stage", value) || !ParseNumber(value, replay.stage, std::int16_t{1}, std::int16_t{32767}))
+      return Fault("expected \"stage N\", N from 1");
+    if (!Next("frames", value) || !ParseNumber(value, replay.frames, 0L, kMaxFrames))
+      return Fault("expected \"frames N\"");
+    for (;;) {
+      if (index_ >= lines_.size()) {
+        ++index_;
+        return Fault("the file ends without \"end\"");
+      }
+      const std::string_view line = lines_[index_++];
+      if (line == "end") break;
+      if (replay.events.size() >= kMaxEvents) return Fault("too many keys");
+      ReplayEvent event;
+      std::string_view rest;
+      if (Field(line, "key", rest)) {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos || !ParseNumber(rest.substr(0, space), event.frame, 0L, kMaxFrames) ||
+            !UnescapeKey(rest.substr(space + 1), event.key))
+          return Fault("expected \"key FRAME KEY\"");
+      } else if (Field(line, "focus", rest)) {
+        event.focus_loss = true;
+        if (!ParseNumber(rest, event.frame, 0L, kMaxFrames)) return Fault("expected \"focus FRAME\"");
+      } else {
+        return Fault("expected \"key\", \"focus\" or \"end\"");
+      }
+      if (!replay.events.empty() && event.frame < replay.events.back().frame)
+        return Fault("frame " + std::to_string(event.frame) + " comes before the frame of the line above");
+      if (event.frame > replay.frames)
+        return Fault("frame " + std::to_string(event.frame) + " is past the game's end");
+      replay.events.push_back(std::move(event));
+    }
+    for (; index_ < lines_.size(); ++index_)
+      if (!lines_[index_].empty()) {
+        ++index_;
+        return Fault("nothing may follow \"end\"");
+      }
+    reading.ok = true;
+    return reading;
+  }
+
+ private:
+  bool Next(std::string_view name, std::string_view& value) {
+    if (index_ >= lines_.size()) {
+      ++index_;
+      return false;
+    }
+    return Field(lines_[index_++], name, value);
+  }
+
+  // Ten whole numbers from `low` to 32767, one space apart.
+  static bool ReadNumbers(std::string_view text, std::array<std::int16_t, 10>& numbers, int low) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const std::size_t space = text.find(' ');
+      const std::string_view word = text.substr(0, space);
+      if (!ParseNumber(word, numbers[i], static_cast<std::int16_t>(low), std::int16_t{32767}))
+        return false;
+      if ((space == std::string_view::npos) != (i + 1 == numbers.size())) return false;
+      if (space != std::string_view::npos) text.remove_prefix(space + 1);
+    }
+    return true;
+  }
+
+  ReplayReading Fault(std::string error) const {
+    ReplayReading reading;
+    reading.line = static_cast<int>(index_);
+    reading.error = std::move(error);
+    return reading;
+  }
+
+  std::vector<std::string_view> lines_;
+  std::size_t index_ = 0;
+};
+
+}  // namespace
+
+std::string WriteReplay(const Replay& replay) {
+  std::ostringstream out;
+  char random[17];
+  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(replay.random_state));
+  out << kMagic << ' ' << kReplayFormat << '\n'
+      << "version " << replay.version << '\n'
+      << "difficulty " << replay.difficulty << '\n'
+      << "random " << random << '\n'
+      << "highscores";
+  for (const std::int16_t score : replay.highscores) out << ' ' << score;
+  out << '\n' << "ring";
+  for (const std::int16_t value : replay.ring_start) out << ' ' << value;
+  out << '\n'
+      << "table " << (replay.entered_table ? "yes" : "no") << '\n'
+      << "score " << replay.score << '\n'
+      << "stage " << replay.stage << '\n'
+      << "frames " << replay.frames << '\n';
+  for (const ReplayEvent& event : replay.events) {
+    if (event.focus_loss)
+      out << "focus " << event.frame << '\n';
+    else
+      out << "key " << event.frame << ' ' << EscapeKey(event.key) << '\n';
+  }
+  out << "end\n";
+  return out.str();
+}
+
+ReplayReading ReadReplay(const std::string& text) { return Reader(text).Read(); }
+
+}  // namespace ormen

@@ -1,0 +1,67 @@
+#include "replay/replay_routes.h"
+
+#include <utility>
+
+#include "core/keys.h"
+
+namespace ormen {
+
+ReplayRecorder::ReplayRecorder(Display& display) : display_(display), start_(display.Frame()) {
+  for (const Text& key : display.QueuedKeys()) events_.push_back({0, false, key});
+  display_.SetKeyRoute(this);
+}
+
+ReplayRecorder::~ReplayRecorder() { display_.SetKeyRoute(nullptr); }
+
+bool ReplayRecorder::PlayerKey(const Text& /*key*/) { return true; }
+
+void ReplayRecorder::KeyQueued(const Text& key, long frame) {
+  events_.push_back({Since(frame), false, key});
+}
+
+void ReplayRecorder::FocusLossNoted(long frame) { events_.push_back({Since(frame), true, {}}); }
+
+ReplayFeed::ReplayFeed(Display& display, std::vector<ReplayEvent> events, bool viewer)
+    : display_(display), events_(std::move(events)), viewer_(viewer) {
+  display_.SetKeyRoute(this);
+}
+
+ReplayFeed::~ReplayFeed() { display_.SetKeyRoute(nullptr); }
+
+void ReplayFeed::PressBannerKeyAfter(long frames) { banner_key_frame_ = display_.Frame() + frames; }
+
+void ReplayFeed::Start() {
+  started_ = true;
+  start_ = display_.Frame();
+  FeedDue();
+}
+
+bool ReplayFeed::PlayerKey(const Text& key) {
+  if (!viewer_) return false;
+  if (key == kEscKey) end_asked_ = true;
+  if (key == kEnterKey) paused_ = !paused_;
+  return false;  // the player never steers a replay
+}
+
+void ReplayFeed::FrameEnded(Display& display) {
+  // Paused, the game stands still on this frame until Enter or Esc.
+  while (paused_ && !end_asked_) display.HoldFrame();
+  if (end_asked_) display.EndProgram(0);
+  if (!started_ && banner_key_frame_ >= 0 && display.Frame() >= banner_key_frame_) {
+    banner_key_frame_ = -1;
+    display.FeedKey(" ");
+  }
+  if (started_) FeedDue();
+}
+
+void ReplayFeed::FeedDue() {
+  const long now = display_.Frame() - start_;
+  for (; next_ < events_.size() && events_[next_].frame <= now; ++next_) {
+    if (events_[next_].focus_loss)
+      display_.FeedFocusLoss();
+    else
+      display_.FeedKey(events_[next_].key);
+  }
+}
+
+}  // namespace ormen

@@ -1,0 +1,76 @@
+// The two routes of a replay's keys. ReplayRecorder sees every key the
+// game's queue takes and every focus loss, from the game's start on.
+// ReplayFeed gives the game a replay's keys at their frames instead, and
+// keeps the player's keys from it: Esc ends the playback, Enter pauses it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/display.h"
+#include "replay/replay_format.h"
+
+namespace ormen {
+
+class ReplayRecorder : public KeyRoute {
+ public:
+  // Starts at once: the game starts now. The keys already waiting reached
+  // the game on frame 0.
+  explicit ReplayRecorder(Display& display);
+  ~ReplayRecorder() override;
+  ReplayRecorder(const ReplayRecorder&) = delete;
+  ReplayRecorder& operator=(const ReplayRecorder&) = delete;
+
+  bool PlayerKey(const Text& key) override;
+  void KeyQueued(const Text& key, long frame) override;
+  void FocusLossNoted(long frame) override;
+
+  // The frames since the start, and what reached the game in them.
+  long Frames() const { return display_.Frame() - start_; }
+  const std::vector<ReplayEvent>& Events() const { return events_; }
+
+ private:
+  long Since(long frame) const { return frame > start_ ? frame - start_ : 0; }
+
+  Display& display_;
+  long start_;
+  std::vector<ReplayEvent> events_;
+};
+
+class ReplayFeed : public KeyRoute {
+ public:
+  // Installs itself; `viewer`: whether the player's Esc and Enter act (a
+  // window) or every key of the player is thrown away (a check).
+  ReplayFeed(Display& display, std::vector<ReplayEvent> events, bool viewer);
+  ~ReplayFeed() override;
+  ReplayFeed(const ReplayFeed&) = delete;
+  ReplayFeed& operator=(const ReplayFeed&) = delete;
+
+  // Before the start: a key for the stage banner `frames` frames from now.
+  void PressBannerKeyAfter(long frames);
+  // The game starts now: frame 0, whose keys go into the queue at once.
+  void Start();
+
+  bool PlayerKey(const Text& key) override;
+  bool PlayerFocusLost() override { return false; }
+  void FrameEnded(Display& display) override;
+
+  long Frames() const { return started_ ? display_.Frame() - start_ : 0; }
+  // The events not fed yet (past the game's end they stay unfed).
+  std::size_t Unfed() const { return events_.size() - next_; }
+
+ private:
+  void FeedDue();
+
+  Display& display_;
+  std::vector<ReplayEvent> events_;
+  bool viewer_;
+  std::size_t next_ = 0;
+  bool started_ = false;
+  long start_ = 0;
+  long banner_key_frame_ = -1;
+  bool paused_ = false;
+  bool end_asked_ = false;
+};
+
+}  // namespace ormen
