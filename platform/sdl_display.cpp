@@ -138,6 +138,11 @@ void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESTORED:
       if (window_) window_->Invalidate();
       break;
+    // A notification or a window switch takes the keyboard: play pauses.
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+      NoteFocusLost();
+      break;
     default:
       break;
   }
