@@ -22,8 +22,10 @@ bool EnteredTable(const std::string& path) {
 
 void PruneReplays() {
   std::vector<StoredReplay> stored;
-  for (const std::string& name : TextFilesIn(kReplayDirectory))
-    stored.push_back({name, EnteredTable(std::string(kReplayDirectory) + "/" + name)});
+  for (const std::string& name : TextFilesIn(kReplayDirectory)) {
+    const std::string path = std::string(kReplayDirectory) + "/" + name;
+    stored.push_back({name, EnteredTable(path), ModifiedNanoseconds(path)});
+  }
   for (const std::string& name : ReplaysToRemove(stored))
     RemoveFileQuietly(std::string(kReplayDirectory) + "/" + name);
 }

@@ -42,6 +42,8 @@ class HeadlessDisplay : public Display {
   // frame (at the end of the next one when asked outside a frame), which runs
   // the orderly end action and ends the program with status 0.
   void RequestClose();
+  // What the window does when it loses the keyboard focus.
+  void LoseFocus() { NoteFocusLost(); }
 
   // The characters of `length` text cells from (row, column), counted from 1,
   // as UTF-8: each cell's pixels matched against the mode's glyphs, a blank

@@ -92,4 +92,10 @@ std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok) 
 
 void RemoveFileQuietly(const std::string& path) { unlink(path.c_str()); }
 
+std::int64_t ModifiedNanoseconds(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return 0;
+  return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
 }  // namespace ormen

@@ -3,6 +3,7 @@
 // whole or not at all (a new file renamed over), never half.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,8 @@ std::vector<std::string> TextFilesIn(const std::string& directory);
 std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok);
 
 void RemoveFileQuietly(const std::string& path);
+
+// When the file was last written, in nanoseconds since 1970 (0 if unknown).
+std::int64_t ModifiedNanoseconds(const std::string& path);
 
 }  // namespace ormen

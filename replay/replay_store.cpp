@@ -29,8 +29,14 @@ std::string ReplayFileName(const std::string& timestamp, std::int16_t difficulty
 }
 
 std::vector<std::string> ReplaysToRemove(std::vector<StoredReplay> stored) {
-  std::sort(stored.begin(), stored.end(),
-            [](const StoredReplay& a, const StoredReplay& b) { return a.name > b.name; });
+  constexpr std::size_t kTimestampLength = 15;  // YYYYMMDD-HHMMSS
+  std::sort(stored.begin(), stored.end(), [](const StoredReplay& a, const StoredReplay& b) {
+    const std::string a_time = a.name.substr(0, kTimestampLength);
+    const std::string b_time = b.name.substr(0, kTimestampLength);
+    if (a_time != b_time) return a_time > b_time;
+    if (a.modified_ns != b.modified_ns) return a.modified_ns > b.modified_ns;
+    return a.name > b.name;
+  });
   std::vector<std::string> remove;
   int ordinary = 0;
   for (const StoredReplay& replay : stored) {

@@ -20,10 +20,12 @@ std::string ReplayFileName(const std::string& timestamp, std::int16_t difficulty
 struct StoredReplay {
   std::string name;
   bool entered_table = false;
+  std::int64_t modified_ns = 0;  // when the file was written
 };
 
 // The names to remove: the ordinary replays beyond the newest
-// kKeptOrdinaryReplays (by name, which starts with the time).
+// kKeptOrdinaryReplays, newest by the time their names begin with, then
+// (for games of one second) by when they were written.
 std::vector<std::string> ReplaysToRemove(std::vector<StoredReplay> stored);
 
 }  // namespace ormen

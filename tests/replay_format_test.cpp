@@ -1,0 +1,139 @@
+// The replay file: written and read back as the same replay, keys of every
+// byte, and every kind of fault told with its line.
+#include "replay/replay_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ormen {
+namespace {
+
+Replay Sample() {
+  Replay replay;
+  replay.version = "2.01";
+  replay.difficulty = 3;
+  replay.random_state = 0x5f0e3c2a9b1d4e77ULL;
+  replay.highscores = {900, 800, 700, 600, 500, 400, 300, 200, 100, 0};
+  replay.ring_start = {182, 191, 191, 191, 353, 191, 0, 0, 0, 0};
+  replay.entered_table = true;
+  replay.score = 125;
+  replay.stage = 2;
+  replay.frames = 4511;
+  replay.events = {{0, false, "s"},           {140, false, Text("\0H", 2)},
+                   {140, false, "\\"},        {300, false, " "},
+                   {2001, true, {}},          {2002, false, "\r"},
+                   {4511, false, Text("\0k", 2)}};
+  return replay;
+}
+
+TEST(ReplayFormat, WritesTheLinesItReadsBack) {
+  const std::string text = WriteReplay(Sample());
+  EXPECT_EQ(text,
+            "ormen-replay 1\n"
+            "version 2.01\n"
+            "difficulty 3\n"
+            "random 5f0e3c2a9b1d4e77\n"
+            "highscores 900 800 700 600 500 400 300 200 100 0\n"
+            "ring 182 191 191 191 353 191 0 0 0 0\n"
+            "table yes\n"
+            "score 125\n"
+            "stage 2\n"
+            "frames 4511\n"
+            "key 0 s\n"
+            "key 140 \\x00H\n"
+            "key 140 \\x5C\n"
+            "key 300 \\x20\n"
+            "focus 2001\n"
+            "key 2002 \\x0D\n"
+            "key 4511 \\x00k\n"
+            "end\n");
+  const ReplayReading reading = ReadReplay(text);
+  ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.error;
+  EXPECT_EQ(reading.replay, Sample());
+}
+
+TEST(ReplayFormat, EveryByteOfAKeySurvives) {
+  Replay replay = Sample();
+  replay.events.clear();
+  for (int byte = 0; byte < 256; ++byte)
+    replay.events.push_back({byte, false, Text(1, static_cast<char>(byte))});
+  replay.frames = 300;
+  const ReplayReading reading = ReadReplay(WriteReplay(replay));
+  ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.error;
+  EXPECT_EQ(reading.replay, replay);
+}
+
+TEST(ReplayFormat, CarriageReturnsAndATrailingBlankLineAreRead) {
+  std::string text = WriteReplay(Sample());
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_TRUE(ReadReplay(crlf).ok);
+  EXPECT_TRUE(ReadReplay(text + "\n").ok);
+}
+
+struct Fault {
+  const char* from;  // a line of the sample to replace (whole, without "\n")
+  const char* to;    // with this (may hold "\n" or be empty: the line removed)
+  int line;
+  const char* error;
+};
+
+class ReplayFaultTest : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(ReplayFaultTest, IsToldWithItsLine) {
+  const Fault& fault = GetParam();
+  std::string text = WriteReplay(Sample());
+  const std::string from = std::string(fault.from) + "\n";
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << fault.from;
+  text.replace(at, from.size(), fault.to);
+  const ReplayReading reading = ReadReplay(text);
+  EXPECT_FALSE(reading.ok);
+  EXPECT_EQ(reading.line, fault.line);
+  EXPECT_EQ(reading.error, fault.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReplayFaultTest,
+    ::testing::Values(
+        Fault{"ormen-replay 1", "hello\n", 1, "not a replay: the first line must be \"ormen-replay 1\""},
+        Fault{"ormen-replay 1", "ormen-replay 2\n", 1, "replay format 2 is not known (this game reads 1)"},
+        Fault{"version 2.01", "", 2, "expected \"version TEXT\""},
+        Fault{"difficulty 3", "difficulty 6\n", 3, "expected \"difficulty N\", N from 1 to 5"},
+        Fault{"difficulty 3", "difficulty three\n", 3, "expected \"difficulty N\", N from 1 to 5"},
+        Fault{"random 5f0e3c2a9b1d4e77", "random 5f0e3c2a9b1d4e7\n", 4,
+              "expected \"random\" and 16 hexadecimal digits"},
+        Fault{"random 5f0e3c2a9b1d4e77", "random 5f0e3c2a9b1d4e7g\n", 4,
+              "expected \"random\" and 16 hexadecimal digits"},
+        Fault{"highscores 900 800 700 600 500 400 300 200 100 0",
+              "highscores 900 800 700 600 500 400 300 200 100\n", 5,
+              "expected \"highscores\" and ten scores from 0 to 32767"},
+        Fault{"highscores 900 800 700 600 500 400 300 200 100 0",
+              "highscores 900 800 700 600 500 400 300 200 100 40000\n", 5,
+              "expected \"highscores\" and ten scores from 0 to 32767"},
+        Fault{"ring 182 191 191 191 353 191 0 0 0 0", "ring 182 191\n", 6,
+              "expected \"ring\" and ten numbers"},
+        Fault{"table yes", "table maybe\n", 7, "expected \"table yes\" or \"table no\""},
+        Fault{"score 125", "score 99999\n", 8, "expected \"score N\""},
+        Fault{"stage 2", "stage 0\n", 9, "expected \"stage N\", N from 1"},
+        Fault{"frames 4511", "frames -1\n", 10, "expected \"frames N\""},
+        Fault{"key 140 \\x00H", "key 140\n", 12, "expected \"key FRAME KEY\""},
+        Fault{"key 140 \\x00H", "key 140 \\x0\n", 12, "expected \"key FRAME KEY\""},
+        Fault{"key 140 \\x00H", "key 140 abc\n", 12, "expected \"key FRAME KEY\""},
+        Fault{"key 300 \\x20", "key 300  \n", 14, "expected \"key FRAME KEY\""},
+        Fault{"key 300 \\x20", "key 100 \\x20\n", 14, "frame 100 comes before the frame of the line above"},
+        Fault{"key 4511 \\x00k", "key 4512 \\x00k\n", 17, "frame 4512 is past the game's end"},
+        Fault{"focus 2001", "focus\n", 15, "expected \"key\", \"focus\" or \"end\""},
+        Fault{"focus 2001", "jump 2001\n", 15, "expected \"key\", \"focus\" or \"end\""},
+        Fault{"end", "", 18, "the file ends without \"end\""},
+        Fault{"end", "end\nkey 1 a\n", 19, "nothing may follow \"end\""}));
+
+TEST(ReplayFormat, AnEmptyFileIsNoReplay) {
+  const ReplayReading reading = ReadReplay("");
+  EXPECT_FALSE(reading.ok);
+  EXPECT_EQ(reading.line, 1);
+}
+
+}  // namespace
+}  // namespace ormen

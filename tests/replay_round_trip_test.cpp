@@ -1,0 +1,160 @@
+// Every game the program plays is kept as a replay that plays the same game
+// again: the bot plays games through the whole program (each ended by Esc
+// after a while), and each replay written checks out (score, stage, frames)
+// and ends on the same playfield; replays whose keys or score were changed,
+// cut or garbled are told apart.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/watch.h"
+#include "core/keys.h"
+#include "platform/headless_display.h"
+#include "replay/replay_format.h"
+#include "tests/support/bot.h"
+#include "tests/support/play_dir.h"
+
+namespace ormen {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kGames = 3;
+constexpr long kTicksAGame = 250;
+
+std::vector<std::string> ReplayNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The playfield's pixels (frame and interior) as the frame buffer holds them.
+std::vector<std::uint8_t> Playfield(const Display& display) {
+  std::vector<std::uint8_t> pixels;
+  const auto frame = display.FrameBuffer();
+  for (int y = 81; y <= 381; ++y)
+    for (int x = 45; x <= 355; ++x) pixels.push_back(frame[static_cast<std::size_t>(y * 640 + x)]);
+  return pixels;
+}
+
+struct Played {
+  std::map<std::string, std::vector<std::uint8_t>> playfield_at_end;  // by replay name
+};
+
+Played PlayGames(testing::PlayDir& dir, int difficulty) {
+  dir.Write("namn.dat", "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n" + std::to_string(difficulty) + "\r\n");
+  HeadlessDisplay display({.start_time_of_day = 41000.25, .frame_limit = 200000});
+  testing::PlayerBot bot(display, testing::BotOptions::Everything());
+  Played played;
+  long next_esc = kTicksAGame;
+  display.OnFrame([&](HeadlessDisplay& d) {
+    if (bot.stats().ticks >= next_esc) {
+      d.QueueKey(kEscKey);
+      next_esc += kTicksAGame;
+    }
+    for (const std::string& name : ReplayNames(dir.path() / "replays"))
+      if (!played.playfield_at_end.count(name)) played.playfield_at_end[name] = Playfield(d);
+    if (static_cast<int>(played.playfield_at_end.size()) >= kGames) d.Stop();
+  });
+  const ProgramResult result = RunProgram(display);
+  EXPECT_TRUE(result.stopped) << result.message;
+  return played;
+}
+
+Replay Load(const fs::path& path) {
+  Replay replay;
+  std::string error;
+  EXPECT_TRUE(LoadReplayFile(path, replay, error)) << error;
+  return replay;
+}
+
+PlaybackOutcome Check(const Replay& replay, std::vector<std::uint8_t>* playfield = nullptr) {
+  HeadlessDisplay display({.frame_limit = replay.frames + 100000});
+  PlaybackOutcome outcome;
+  const ProgramResult result = PlayBackReplay(display, replay, PlaybackMode::Check, outcome);
+  EXPECT_EQ(result.message, "");
+  if (playfield) *playfield = Playfield(display);
+  return outcome;
+}
+
+class ReplayRoundTripTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReplayRoundTripTest, EachKeptGamePlaysTheSameAgain) {
+  testing::PlayDir dir;
+  const Played played = PlayGames(dir, GetParam());
+  ASSERT_EQ(played.playfield_at_end.size(), static_cast<std::size_t>(kGames));
+  for (const auto& [name, playfield] : played.playfield_at_end) {
+    SCOPED_TRACE(name);
+    const Replay replay = Load(dir.path() / "replays" / name);
+    EXPECT_EQ(replay.difficulty, GetParam());
+    EXPECT_GT(replay.frames, kTicksAGame);
+    EXPECT_GT(replay.events.size(), 5u) << "the bot's turns";
+    EXPECT_LT(fs::file_size(dir.path() / "replays" / name), 16u * 1024) << "small";
+    std::vector<std::uint8_t> replayed;
+    const PlaybackOutcome outcome = Check(replay, &replayed);
+    EXPECT_TRUE(PlaybackMatches(replay, outcome)) << CheckReport(replay, outcome);
+    EXPECT_EQ(CheckReport(replay, outcome),
+              "score " + std::to_string(replay.score) + " stage " + std::to_string(replay.stage) +
+                  " frames " + std::to_string(replay.frames) + "\nok\n");
+    EXPECT_TRUE(replayed == playfield) << "the same playfield at the end";
+  }
+  // The bot scores: at least one game ate food.
+  int scored = 0;
+  for (const auto& [name, playfield] : played.playfield_at_end)
+    scored += Load(dir.path() / "replays" / name).score > 0;
+  EXPECT_GT(scored, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Difficulties, ReplayRoundTripTest, ::testing::Values(5, 2));
+
+TEST(ReplayTampering, ChangedKeysOrScoreAreToldApart) {
+  testing::PlayDir dir;
+  const Played played = PlayGames(dir, 5);
+  ASSERT_FALSE(played.playfield_at_end.empty());
+  const Replay replay = Load(dir.path() / "replays" / played.playfield_at_end.begin()->first);
+  ASSERT_TRUE(PlaybackMatches(replay, Check(replay)));
+
+  // The score edited.
+  Replay edited = replay;
+  edited.score = static_cast<std::int16_t>(replay.score + 5);
+  const PlaybackOutcome edited_outcome = Check(edited);
+  EXPECT_FALSE(PlaybackMatches(edited, edited_outcome));
+  EXPECT_NE(CheckReport(edited, edited_outcome)
+                .find("score " + std::to_string(replay.score) + ", the replay says " +
+                      std::to_string(edited.score)),
+            std::string::npos);
+
+  // The Esc that ended the game one frame later: at Extrem a tick a frame,
+  // so the game lasts a frame longer than the replay says.
+  Replay moved = replay;
+  ASSERT_EQ(moved.events.back().key, kEscKey);
+  moved.events.back().frame += 1;
+  const PlaybackOutcome moved_outcome = Check(moved);
+  EXPECT_FALSE(PlaybackMatches(moved, moved_outcome));
+  EXPECT_NE(CheckReport(moved, moved_outcome)
+                .find("frames " + std::to_string(replay.frames + 1) + ", the replay says " +
+                      std::to_string(replay.frames)),
+            std::string::npos)
+      << CheckReport(moved, moved_outcome);
+
+  // A turn of the bot one frame later sends the snake elsewhere.
+  Replay turned = replay;
+  std::size_t turn = 0;
+  while (turn + 1 < turned.events.size() &&
+         (turned.events[turn].key != kUpKey && turned.events[turn].key != kDownKey &&
+          turned.events[turn].key != kLeftKey && turned.events[turn].key != kRightKey))
+    ++turn;
+  ASSERT_LT(turn + 1, turned.events.size());
+  turned.events[turn].frame += 1;
+  EXPECT_FALSE(PlaybackMatches(turned, Check(turned)));
+}
+
+}  // namespace
+}  // namespace ormen
