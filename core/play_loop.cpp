@@ -81,9 +81,16 @@ TickOutcome PlayTick(Game& game) {
   PlayState& play = game.play;
   SnakeRing& ring = game.ring;
 
-  // A focus lost pauses as Enter does, in the place of this tick's key (which
-  // stays for the next); a turn acts only at a right angle to the travel.
-  const Text key = display.TakeFocusLoss() ? Text(kEnterKey) : display.PollKey();
+  // A focus lost pauses as Enter does, in the place of this tick's key; the
+  // keys typed before it would end the pause at once, so they go. A turn
+  // acts only at a right angle to the travel.
+  Text key;
+  if (display.TakeFocusLoss()) {
+    DrainKeys(game);
+    key = kEnterKey;
+  } else {
+    key = display.PollKey();
+  }
   switch (DecodePlayKey(key)) {
     case PlayKey::Left:
       if (play.step_x == 0) Steer(play, -kStep, 0, kLeft);

@@ -291,6 +291,34 @@ TEST(PauseTest, EnterPausesAndAnyKeyGoesOnWithoutSteering) {
   }
 }
 
+TEST(PauseTest, AFocusLossPausesAsEnterDoesUntilAKeyTypedAfterIt) {
+  CoreGame core(5);
+  core.NoFood();
+  std::set<std::string> lines;
+  core.display.OnFrame([&](HeadlessDisplay& d) { lines.insert(d.ScreenText(23, 50, 12)); });
+  core.display.QueueKeyAt(30, "x");  // the key that goes on, once the focus is back
+  core.display.QueueKey(kUpKey);     // typed before the window lost the focus: dropped
+  core.display.LoseFocus();
+  EXPECT_EQ(Tick(core), TickOutcome::Running);
+  EXPECT_EQ(core.display.Frame(), 31) << "30 frames of pause, one of the wipe";
+  EXPECT_EQ(lines.count("Pause       "), 1u);
+  EXPECT_EQ(HeadCell(core.game), (Cell{15, 12})) << "no turn in the paused tick";
+  EXPECT_EQ(ScoreLine(core), "Poäng:     0");
+  EXPECT_EQ(core.game.play.direction, kRight);
+  EXPECT_FALSE(core.display.KeyWaiting());
+}
+
+TEST(PauseTest, AFocusLossBeforePlayDoesNotPauseIt) {
+  CoreGame core(5);
+  core.display.LoseFocus();  // in a menu, at the banner
+  bool paused = false;
+  core.display.OnFrame([&](HeadlessDisplay& d) { paused |= d.ScreenText(23, 50, 5) == "Pause"; });
+  core.Run([&] { BeginPlay(core.game); });
+  for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(Tick(core), TickOutcome::Running);
+  EXPECT_FALSE(paused);
+  EXPECT_EQ(core.display.Frame(), 5) << "a tick a frame, no pause";
+}
+
 // Drives the snake around the rectangle of columns 14 to 24 and rows 12 to 20.
 std::string LoopKey(const Game& game) {
   const Cell head = HeadCell(game);

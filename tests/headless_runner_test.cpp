@@ -102,5 +102,60 @@ TEST(HeadlessRunner, RunsAKeyFileToItsEnd) {
   EXPECT_NE(outcome.output.find("ended: exit status 0"), std::string::npos) << outcome.output;
 }
 
+
+// A game played by a key file: Spela, the banner's key, two turns, into the
+// wall; its replay is what --verify and --replay read.
+std::string PlayAGame(testing::PlayDir& dir) {
+  dir.Write("keys.txt", "600 s\n700 x\n760 up\n800 left\n");
+  const Outcome outcome = RunRunner("--keys keys.txt --frames 3000");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  std::string name;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "replays"))
+    name = "replays/" + entry.path().filename().string();
+  EXPECT_FALSE(name.empty());
+  return name;
+}
+
+TEST(HeadlessRunner, VerifyTellsOkWhatDiffersOrTheFaultyLine) {
+  testing::PlayDir dir;
+  const std::string replay = PlayAGame(dir);
+  const std::string text = dir.Read(replay);
+  const Outcome ok = RunRunner("--verify " + replay);
+  EXPECT_EQ(ok.status, 0) << ok.output;
+  EXPECT_EQ(ok.output.substr(ok.output.find('\n') + 1), "ok\n");
+  EXPECT_EQ(ok.output.rfind("score 0 stage 1 frames ", 0), 0u) << ok.output;
+
+  std::string edited = text;
+  edited.replace(edited.find("\nscore 0\n"), 9, "\nscore 5\n");
+  dir.Write("edited.txt", edited);
+  const Outcome differs = RunRunner("--verify edited.txt");
+  EXPECT_EQ(differs.status, 3);
+  EXPECT_NE(differs.output.find("score 0, the replay says 5"), std::string::npos) << differs.output;
+  EXPECT_EQ(differs.output.find("ok"), std::string::npos);
+
+  dir.Write("cut.txt", text.substr(0, text.find("\nframes")));
+  const Outcome cut = RunRunner("--verify cut.txt");
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.output.find("cut.txt:10: expected \"frames N\""), std::string::npos) << cut.output;
+
+  dir.Write("garbage.txt", std::string("\x7f\x45LF\x01\x02\x00\xff", 8));
+  const Outcome garbage = RunRunner("--verify garbage.txt");
+  EXPECT_EQ(garbage.status, 2);
+  EXPECT_NE(garbage.output.find("garbage.txt:1: not a replay"), std::string::npos) << garbage.output;
+
+  const Outcome missing = RunRunner("--verify none.txt");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.output.find("cannot read the replay none.txt"), std::string::npos);
+}
+
+TEST(HeadlessRunner, ReplayShowsTheGameToItsEnd) {
+  testing::PlayDir dir;
+  const std::string replay = PlayAGame(dir);
+  const Outcome watched = RunRunner("--replay " + replay + " --screenshot end.png");
+  EXPECT_EQ(watched.status, 0) << watched.output;
+  EXPECT_NE(watched.output.find("ended: exit status 0"), std::string::npos) << watched.output;
+  EXPECT_TRUE(dir.Exists("end.png"));
+}
+
 }  // namespace
 }  // namespace ormen

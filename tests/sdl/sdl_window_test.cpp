@@ -213,6 +213,32 @@ TEST(SdlWindow, AltEnterTogglesFullscreenAndQueuesNoKey) {
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
+void PushWindowEvent(SDL_Window* window, Uint8 what) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = what;
+  event.window.windowID = SDL_GetWindowID(window);
+  SDL_PushEvent(&event);
+}
+
+TEST(SdlWindow, LosingTheFocusOrBeingMinimisedReachesTheGame) {
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  SDL_Window* window = display.Window();
+  ASSERT_NE(window, nullptr);
+  display.WaitVerticalRetrace();
+  EXPECT_FALSE(display.TakeFocusLoss());
+  for (const Uint8 what : {Uint8{SDL_WINDOWEVENT_FOCUS_LOST}, Uint8{SDL_WINDOWEVENT_MINIMIZED}}) {
+    PushWindowEvent(window, what);
+    EXPECT_TRUE(KeysAfterAFrame(display).empty()) << "no key";
+    EXPECT_TRUE(display.TakeFocusLoss());
+    EXPECT_FALSE(display.TakeFocusLoss()) << "told once";
+  }
+  PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+  display.WaitVerticalRetrace();
+  EXPECT_FALSE(display.TakeFocusLoss());
+}
+
 TEST(SdlClock, TimeOfDayIsTheLocalTimeToTheHundredth) {
   const char* old_zone = std::getenv("TZ");
   const std::string saved = old_zone != nullptr ? old_zone : "";
