@@ -5,13 +5,22 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <SDL.h>
+
+#include "app/program.h"
+#include "app/watch.h"
+#include "core/keys.h"
+#include "platform/headless_display.h"
+#include "platform/sdl_display.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -125,6 +134,96 @@ TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
     EXPECT_TRUE(fs::exists(play / file)) << file;
   EXPECT_FALSE(fs::exists("namn.dat")) << "nothing in the directory it was started from";
   EXPECT_EQ(ReadAll("err.txt"), "");
+}
+
+
+// A short game kept as a replay in the current directory: Spela, the banner's
+// key, two turns, into the wall. Its path.
+std::string KeepAShortGame() {
+  HeadlessDisplay display({.frame_limit = 3000});
+  display.QueueKeyAt(600, "s");
+  display.QueueKeyAt(700, "x");
+  display.QueueKeyAt(760, kUpKey);
+  display.QueueKeyAt(800, kLeftKey);
+  RunProgram(display);
+  for (const auto& entry : fs::directory_iterator("replays")) return entry.path().string();
+  return {};
+}
+
+TEST(OrmenProgram, WatchesAKeptGameInTheWindowToItsEnd) {
+  testing::PlayDir dir;
+  const std::string replay = KeepAShortGame();
+  ASSERT_FALSE(replay.empty());
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome watched = RunOrmen("--play-dir . --scale 1 --replay " + replay);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(watched.status, 0) << watched.err;
+  EXPECT_EQ(watched.err, "");
+  // At its real speed: the banner (its fade within), the game, "Game Over".
+  Replay kept;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile(replay, kept, error)) << error;
+  EXPECT_GE(seconds, static_cast<double>(90 + kept.frames + 180) / 60.0 - 0.5);
+
+  dir.Write("garbage.txt", "no replay\n");
+  const Outcome garbage = RunOrmen("--play-dir . --replay garbage.txt");
+  EXPECT_EQ(garbage.status, 2);
+  EXPECT_EQ(garbage.err, "ormen: garbage.txt:1: not a replay: the first line must be "
+                         "\"ormen-replay 1\"\n");
+}
+
+// The playfield's pixels (frame and interior) as the frame buffer holds them.
+std::vector<std::uint8_t> Playfield(const Display& display) {
+  std::vector<std::uint8_t> pixels;
+  const auto frame = display.FrameBuffer();
+  for (int y = 81; y <= 381; ++y)
+    for (int x = 45; x <= 355; ++x) pixels.push_back(frame[static_cast<std::size_t>(y * 640 + x)]);
+  return pixels;
+}
+
+void PushKey(SDL_Scancode scancode) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+  SDL_PushEvent(&event);
+}
+
+TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
+  testing::PlayDir dir;
+  const std::string replay_path = KeepAShortGame();
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile(replay_path, replay, error)) << error;
+
+  SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
+  // The watcher, on a thread of its own: an arrow key (which must not steer),
+  // Enter after two seconds, Esc one second later.
+  std::atomic<long> frame_at_enter{-1};
+  std::thread watcher([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    PushKey(SDL_SCANCODE_DOWN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    frame_at_enter = display.Frame();
+    PushKey(SDL_SCANCODE_RETURN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    PushKey(SDL_SCANCODE_ESCAPE);
+  });
+  PlaybackOutcome outcome;
+  const ProgramResult result = PlayBackReplay(display, replay, PlaybackMode::Watch, outcome);
+  watcher.join();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_FALSE(outcome.reached_end) << "Esc ended the playback before the game's end";
+  // Paused for a second: the game's frames stood still.
+  EXPECT_LE(display.Frame() - frame_at_enter, 3);
+  // The arrow key did not steer: the playfield is the replay's own at that
+  // frame, as a check without a watcher plays it.
+  HeadlessDisplay check({.frame_limit = display.Frame() - 1});
+  PlaybackOutcome unwatched;
+  PlayBackReplay(check, replay, PlaybackMode::Check, unwatched);
+  EXPECT_TRUE(Playfield(check) == Playfield(display));
 }
 
 }  // namespace
