@@ -17,6 +17,7 @@
 #include "platform/headless_display.h"
 #include "replay/replay_format.h"
 #include "tests/support/bot.h"
+#include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -35,15 +36,6 @@ std::vector<std::string> ReplayNames(const fs::path& dir) {
   return names;
 }
 
-// The playfield's pixels (frame and interior) as the frame buffer holds them.
-std::vector<std::uint8_t> Playfield(const Display& display) {
-  std::vector<std::uint8_t> pixels;
-  const auto frame = display.FrameBuffer();
-  for (int y = 81; y <= 381; ++y)
-    for (int x = 45; x <= 355; ++x) pixels.push_back(frame[static_cast<std::size_t>(y * 640 + x)]);
-  return pixels;
-}
-
 struct Played {
   std::map<std::string, std::vector<std::uint8_t>> playfield_at_end;  // by replay name
 };
@@ -60,7 +52,8 @@ Played PlayGames(testing::PlayDir& dir, int difficulty) {
       next_esc += kTicksAGame;
     }
     for (const std::string& name : ReplayNames(dir.path() / "replays"))
-      if (!played.playfield_at_end.count(name)) played.playfield_at_end[name] = Playfield(d);
+      if (!played.playfield_at_end.count(name))
+        played.playfield_at_end[name] = testing::PlayfieldPixels(d);
     if (static_cast<int>(played.playfield_at_end.size()) >= kGames) d.Stop();
   });
   const ProgramResult result = RunProgram(display);
@@ -80,7 +73,7 @@ PlaybackOutcome Check(const Replay& replay, std::vector<std::uint8_t>* playfield
   PlaybackOutcome outcome;
   const ProgramResult result = PlayBackReplay(display, replay, PlaybackMode::Check, outcome);
   EXPECT_EQ(result.message, "");
-  if (playfield) *playfield = Playfield(display);
+  if (playfield) *playfield = testing::PlayfieldPixels(display);
   return outcome;
 }
 

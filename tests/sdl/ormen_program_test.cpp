@@ -21,6 +21,7 @@
 #include "core/keys.h"
 #include "platform/headless_display.h"
 #include "platform/sdl_display.h"
+#include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -173,15 +174,6 @@ TEST(OrmenProgram, WatchesAKeptGameInTheWindowToItsEnd) {
                          "\"ormen-replay 1\"\n");
 }
 
-// The playfield's pixels (frame and interior) as the frame buffer holds them.
-std::vector<std::uint8_t> Playfield(const Display& display) {
-  std::vector<std::uint8_t> pixels;
-  const auto frame = display.FrameBuffer();
-  for (int y = 81; y <= 381; ++y)
-    for (int x = 45; x <= 355; ++x) pixels.push_back(frame[static_cast<std::size_t>(y * 640 + x)]);
-  return pixels;
-}
-
 void PushKey(SDL_Scancode scancode) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
@@ -223,7 +215,7 @@ TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
   HeadlessDisplay check({.frame_limit = display.Frame() - 1});
   PlaybackOutcome unwatched;
   PlayBackReplay(check, replay, PlaybackMode::Check, unwatched);
-  EXPECT_TRUE(Playfield(check) == Playfield(display));
+  EXPECT_TRUE(testing::PlayfieldPixels(check) == testing::PlayfieldPixels(display));
 }
 
 }  // namespace
