@@ -39,6 +39,8 @@ SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(window_op
     // Without video, events still turn SIGINT and SIGTERM into a quit.
     sdl_started_ = SDL_Init(SDL_INIT_EVENTS) == 0;
   }
+  // Without the gamepads the keyboard still plays: a failure here is no error.
+  if (sdl_started_) gamepads_.Start();
 }
 
 // The window closes here; SDL itself stays started until the process ends.
@@ -96,6 +98,13 @@ void SdlDisplay::PumpEvents() {
       case SDL_KEYDOWN:
         OnKeyPress(event.key);
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+      case SDL_CONTROLLERAXISMOTION:
+        gamepads_.OnEvent(event, SDL_GetTicks64());
+        break;
       case SDL_TEXTINPUT:
         for (const Text& key : KeyTextsOfTextInput(event.text.text)) {
           PushKey(key);
@@ -106,6 +115,7 @@ void SdlDisplay::PumpEvents() {
         break;
     }
   }
+  gamepads_.Repeat(SDL_GetTicks64());
 }
 
 void SdlDisplay::OnKeyPress(const SDL_KeyboardEvent& key) {
@@ -141,7 +151,8 @@ void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
     // A notification or a window switch takes the keyboard: play pauses.
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_MINIMIZED:
-      NoteFocusLost();
+      // Only this window's: a window closed before may have left its own.
+      if (window_ && event.windowID == SDL_GetWindowID(window_->Window())) NoteFocusLost();
       break;
     default:
       break;

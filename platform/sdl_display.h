@@ -12,6 +12,7 @@
 
 #include "platform/display.h"
 #include "platform/frame_clock.h"
+#include "platform/sdl_gamepad.h"
 #include "platform/sdl_window.h"
 
 namespace ormen {
@@ -59,6 +60,15 @@ class SdlDisplay : public Display {
   bool key_pressed_ = false;
   bool close_requested_ = false;
   std::int64_t last_alt_f4_ns_ = 0;  // when Alt+F4 last came as a key press
+
+  // The gamepads' keys go as the keyboard's: only to the window with the
+  // keyboard focus (in the background they would end the pause a focus loss
+  // made), and a held direction's repeat, like a held key's, is no new press.
+  SdlGamepads gamepads_{[this](const Text& key, bool repeat) {
+    if (Window() != nullptr && SDL_GetKeyboardFocus() != Window()) return;
+    PushKey(key);
+    if (!repeat) key_pressed_ = true;
+  }};
 };
 
 }  // namespace ormen

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -199,6 +198,18 @@ std::vector<std::string> KeysAfterFrames(SdlDisplay& display, int frames) {
 
 using Keys = std::vector<std::string>;
 
+// Gives `window` the keyboard focus and waits (up to a second) until SDL has
+// it there. Pads are for the window with the focus: SDL hands a program with
+// windows but none focused no presses, and the game takes no pad keys into a
+// window in the background. On the bare X server the focus follows the
+// pointer, which starts over the display's window, until a test moves it.
+bool TakeTheFocus(SdlDisplay& display, SDL_Window* window) {
+  if (SDL_GetKeyboardFocus() != window) SDL_SetWindowInputFocus(window);
+  for (int i = 0; i < 60 && SDL_GetKeyboardFocus() != window; ++i) display.WaitVerticalRetrace();
+  while (display.KeyWaiting()) display.PollKey();
+  return SDL_GetKeyboardFocus() == window;
+}
+
 // A display with its window open and its first frames run.
 class SdlGamepad : public ::testing::Test {
  protected:
@@ -206,8 +217,7 @@ class SdlGamepad : public ::testing::Test {
     display_.SetVideoMode(VideoMode::Mode640x480x16);
     ASSERT_NE(display_.Window(), nullptr);
     ASSERT_TRUE(KeysAfterFrames(display_, 3).empty());
-    int mx = 0, my = 0; SDL_GetGlobalMouseState(&mx, &my);
-    std::printf("PROBE focus %p window %p mouse %d %d\n", (void*)SDL_GetKeyboardFocus(), (void*)display_.Window(), mx, my);
+    ASSERT_TRUE(TakeTheFocus(display_, display_.Window()));
   }
   SdlDisplay display_;
 };
@@ -215,7 +225,8 @@ class SdlGamepad : public ::testing::Test {
 TEST_F(SdlGamepad, TheVirtualPadIsBoundAsItsMasksSay) {
   VirtualPad pad;
   auto button = [&](SDL_GameControllerButton b) {
-    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(pad.Controller(), b);
+    const SDL_GameControllerButtonBind bind =
+        SDL_GameControllerGetBindForButton(pad.Controller(), b);
     EXPECT_EQ(bind.bindType, SDL_CONTROLLER_BINDTYPE_BUTTON);
     return bind.value.button;
   };
@@ -250,8 +261,8 @@ TEST_F(SdlGamepad, TheButtonsAreEnterEscTabAndEnter) {
     SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
     pad.Press(c.button);
     EXPECT_EQ(KeysAfterAFrame(display_), c.keys);
-    // Held, a button gives no more; released, nothing.
-    EXPECT_TRUE(KeysAfterFrames(display_, 40).empty());
+    // Held past the repeat delay, a button gives no more; released, nothing.
+    EXPECT_TRUE(KeysAfterFrames(display_, 30).empty());
     pad.Release(c.button);
     EXPECT_TRUE(KeysAfterAFrame(display_).empty());
   }
@@ -291,9 +302,9 @@ TEST_F(SdlGamepad, TheDpadIsTheArrowKeys) {
 
 TEST_F(SdlGamepad, ADpadOnAHatIsTheArrowKeysToo) {
   const std::unique_ptr<VirtualPad> pad = VirtualPad::WithHat();
-  ASSERT_EQ(
-      SDL_GameControllerGetBindForButton(pad->Controller(), SDL_CONTROLLER_BUTTON_DPAD_LEFT).bindType,
-      SDL_CONTROLLER_BINDTYPE_HAT);
+  ASSERT_EQ(SDL_GameControllerGetBindForButton(pad->Controller(), SDL_CONTROLLER_BUTTON_DPAD_LEFT)
+                .bindType,
+            SDL_CONTROLLER_BINDTYPE_HAT);
   EXPECT_TRUE(KeysAfterFrames(display_, 2).empty());
   pad->Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
   EXPECT_EQ(KeysAfterAFrame(display_), Keys{kLeftKey});
@@ -467,6 +478,27 @@ TEST_F(SdlGamepad, TheKeyboardPlaysBesideIt) {
   EXPECT_EQ(KeysAfterAFrame(display_), Keys{kUpKey});
 }
 
+TEST_F(SdlGamepad, AWindowInTheBackgroundTakesNoPadKeys) {
+  VirtualPad pad;
+  SDL_Window* other = SDL_CreateWindow("another program", 0, 0, 200, 150, SDL_WINDOW_SHOWN);
+  ASSERT_NE(other, nullptr) << SDL_GetError();
+  ASSERT_TRUE(TakeTheFocus(display_, other));
+  // SDL passes these on, another window of the program having the focus;
+  // the game's window has not.
+  pad.Press(SDL_CONTROLLER_BUTTON_A);
+  pad.SetStick(0, -30000);
+  EXPECT_TRUE(KeysAfterFrames(display_, 40).empty()) << "not even the repeats";
+  pad.Release(SDL_CONTROLLER_BUTTON_A);
+  pad.SetStick(0, 0);
+  EXPECT_TRUE(KeysAfterAFrame(display_).empty());
+  ASSERT_TRUE(TakeTheFocus(display_, display_.Window()));
+  SDL_DestroyWindow(other);
+  pad.Press(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(KeysAfterAFrame(display_), Keys{kEnterKey});
+  pad.SetStick(0, -30000);
+  EXPECT_EQ(KeysAfterAFrame(display_), Keys{kUpKey});
+}
+
 TEST(SdlGamepadAtStart, AControllerPresentBeforeTheDisplayPlays) {
   VirtualPad pad;
   // Its added event is gone: the display finds it by looking.
@@ -479,6 +511,7 @@ TEST(SdlGamepadAtStart, AControllerPresentBeforeTheDisplayPlays) {
   SdlDisplay display;
   display.SetVideoMode(VideoMode::Mode640x480x16);
   EXPECT_TRUE(KeysAfterFrames(display, 2).empty());
+  ASSERT_TRUE(TakeTheFocus(display, display.Window()));
   pad.Press(SDL_CONTROLLER_BUTTON_A);
   EXPECT_EQ(KeysAfterAFrame(display), Keys{kEnterKey});
   pad.SetStick(0, 30000);
@@ -529,7 +562,7 @@ TEST(SdlGamepadFatalStop, AButtonEndsTheWaitOfAFatalStop) {
   SdlDisplay display;
   display.SetVideoMode(VideoMode::Mode640x480x16);
   VirtualPad pad;
-  display.WaitVerticalRetrace();  // the display opens the pad
+  ASSERT_TRUE(TakeTheFocus(display, display.Window()));  // and the display opens the pad
   const auto start = Clock::now();
   std::thread answer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
