@@ -211,4 +211,19 @@ int ReadToEnd(int descriptor, std::string& bytes) {
   }
 }
 
+int CreateWholeFile(const std::string& path, std::string_view bytes) {
+  const std::string part =
+      DirectoryOf(path) + "/." + LastPartOf(path) + ".tmp-" + std::to_string(getpid());
+  const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return errno;
+  int error = WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                       bytes.size(), -1);
+  if (error == 0 && fsync(descriptor) != 0) error = errno;
+  if (close(descriptor) != 0 && error == 0) error = errno;
+  // link() never replaces: a file made meanwhile is kept.
+  if (error == 0 && link(part.c_str(), path.c_str()) != 0) error = errno;
+  unlink(part.c_str());
+  return error;
+}
+
 }  // namespace ormen::file_system

@@ -73,4 +73,11 @@ int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset,
 // Reads from the file's position to its end. Returns 0 or the errno.
 int ReadToEnd(int descriptor, std::string& bytes);
 
+// Makes the new file `path` with `bytes`, whole or not at all: they are
+// written and synced to a file beside it named as the replacing saves name
+// theirs (a write cut short is removed at the next start), which is then
+// linked in; an existing `path` is never replaced. Returns 0, EEXIST when
+// `path` exists, or another errno.
+int CreateWholeFile(const std::string& path, std::string_view bytes);
+
 }  // namespace ormen::file_system

@@ -21,7 +21,6 @@ namespace ormen {
 namespace {
 
 constexpr mode_t kNewDirectoryMode = 0700;
-constexpr mode_t kNewFileMode = 0644;
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -52,25 +51,13 @@ int ReadFile(const std::string& path, std::string& bytes) {
   return error;
 }
 
-// Copies `from` to `to` unless `to` exists by then: the bytes go to a new
-// file beside it first, named as the game's replacing saves name theirs (a
-// copy cut short is removed at the next start), and are linked in as a whole.
-// 0 or the errno.
+// Copies `from` to `to` unless `to` exists by then; a copy appears only
+// whole. 0 or the errno.
 int CopyWhole(const std::string& from, const std::string& to) {
   std::string bytes;
   if (const int error = ReadFile(from, bytes); error != 0) return error;
-  const std::string part = file_system::DirectoryOf(to) + "/." + file_system::LastPartOf(to) +
-                           ".tmp-" + std::to_string(getpid());
-  const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (descriptor < 0) return errno;
-  int error = file_system::WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                    bytes.size(), -1);
-  if (error == 0 && fsync(descriptor) != 0) error = errno;
-  if (close(descriptor) != 0 && error == 0) error = errno;
-  // link() never replaces: a file that appeared meanwhile is kept.
-  if (error == 0 && link(part.c_str(), to.c_str()) != 0 && errno != EEXIST) error = errno;
-  unlink(part.c_str());
-  return error;
+  const int error = file_system::CreateWholeFile(to, bytes);
+  return error == EEXIST ? 0 : error;
 }
 
 }  // namespace

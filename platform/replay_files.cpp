@@ -22,26 +22,6 @@ std::string LocalTimestamp() {
   return text;
 }
 
-namespace {
-
-// Writes a new file beside `path` and links it in under `path`, which must
-// not exist. 0, EEXIST when it does, or another errno.
-int WriteWhole(const std::string& path, const std::string& text) {
-  const std::string part = file_system::DirectoryOf(path) + "/." + file_system::LastPartOf(path) +
-                           ".tmp-" + std::to_string(getpid());
-  const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (descriptor < 0) return errno;
-  int error = file_system::WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(text.data()),
-                                    text.size(), -1);
-  if (error == 0 && fsync(descriptor) != 0) error = errno;
-  if (close(descriptor) != 0 && error == 0) error = errno;
-  if (error == 0 && link(part.c_str(), path.c_str()) != 0) error = errno;
-  unlink(part.c_str());
-  return error;
-}
-
-}  // namespace
-
 std::string SaveNewTextFile(const std::string& directory, const std::string& name,
                             const std::string& text, std::string& error) {
   if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -51,7 +31,7 @@ std::string SaveNewTextFile(const std::string& directory, const std::string& nam
   const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
   for (int copy = 1; copy < 100; ++copy) {
     const std::string candidate = copy == 1 ? name : stem + "-" + std::to_string(copy) + ".txt";
-    const int result = WriteWhole(directory + "/" + candidate, text);
+    const int result = file_system::CreateWholeFile(directory + "/" + candidate, text);
     if (result == 0) return candidate;
     if (result != EEXIST) {
       error = "cannot save " + directory + "/" + candidate + ": " + std::strerror(result);
