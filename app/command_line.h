@@ -23,7 +23,7 @@ struct CommandLine {
   int scale = 0;  // the window's whole scale; 0: the largest that fits
   PlayDirRequest play_dir;
   std::string replay_file;  // --replay: watch this kept game instead
-  std::string error;  // for Wrong: one line, without the program's name
+  std::string error;        // for Wrong: one line, without the program's name
 };
 
 inline constexpr int kMaxWindowScale = 8;

@@ -19,7 +19,8 @@ std::string Written(const std::vector<char*>& argv, int index) {
 std::string Unknown(const option* long_options, const std::string& written) {
   if (optopt == 0) return "unrecognized option '" + written + "'";
   for (const option* known = long_options; known->name != nullptr; ++known)
-    if (known->val == optopt) return std::string("option '--") + known->name + "' doesn't allow an argument";
+    if (known->val == optopt)
+      return std::string("option '--") + known->name + "' doesn't allow an argument";
   return "invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'";
 }
 
@@ -46,7 +47,8 @@ std::string ScanOptions(const std::vector<std::string>& arguments, const char* s
     if (code == '?') return Unknown(long_options, Written(argv, optind - 1));
     if (std::string fault = take(code, optarg); !fault.empty()) return fault;
   }
-  if (optind < argc) return "unexpected argument '" + std::string(argv[static_cast<std::size_t>(optind)]) + "'";
+  if (optind < argc)
+    return "unexpected argument '" + std::string(argv[static_cast<std::size_t>(optind)]) + "'";
   return {};
 }
 

@@ -97,8 +97,8 @@ bool LoadReplayFile(const std::string& path, Replay& replay, std::string& error)
 
 std::string CheckReport(const Replay& replay, const PlaybackOutcome& outcome) {
   std::string report = "score " + std::to_string(outcome.score) + " stage " +
-                       std::to_string(outcome.stage) + " frames " +
-                       std::to_string(outcome.frames) + "\n";
+                       std::to_string(outcome.stage) + " frames " + std::to_string(outcome.frames) +
+                       "\n";
   if (!outcome.reached_end) return report + "the game did not end\n";
   if (PlaybackMatches(replay, outcome)) return report + "ok\n";
   const auto differs = [&report](const char* what, long replayed, long recorded) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/cell_painter.h"
+#include "core/fades.h"
 #include "core/keys.h"
 #include "core/playfield.h"
-#include "core/fades.h"
 #include "core/stages.h"
 
 namespace ormen {

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ReplayReading reading = ReadReplay(text);
   if (!reading.ok) {
     const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
-    fuzz::Require(reading.line >= 1 && reading.line <= lines + 1, "a fault outside the file's lines");
+    fuzz::Require(reading.line >= 1 && reading.line <= lines + 1,
+                  "a fault outside the file's lines");
     fuzz::Require(!reading.error.empty(), "a fault without a reason");
     return 0;
   }
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reading.replay.frames > kLongestPlayed) return 0;
   HeadlessDisplay display({.frame_limit = reading.replay.frames + 2000});
   PlaybackOutcome outcome;
-  const ProgramResult result = PlayBackReplay(display, reading.replay, PlaybackMode::Check, outcome);
+  const ProgramResult result =
+      PlayBackReplay(display, reading.replay, PlaybackMode::Check, outcome);
   fuzz::Note("played " + std::to_string(outcome.frames) + " frames, score " +
              std::to_string(outcome.score));
   fuzz::Require(result.message.empty(), "a replay's playback stopped the program");

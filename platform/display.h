@@ -122,8 +122,7 @@ class Display {
   void SetTextCursor(std::int16_t row, std::int16_t column);
   void PrintText(const Text& text, bool line_end = true);
   void PrintInteger(std::int16_t value, bool line_end = true);
-  void PrintUsing(const Text& format, std::initializer_list<UsingItem> items,
-                  bool line_end = true);
+  void PrintUsing(const Text& format, std::initializer_list<UsingItem> items, bool line_end = true);
 
   // --- Keyboard: one queue of KeyTexts
   Text PollKey();
@@ -180,6 +179,7 @@ class Display {
   long Frame() const { return frames_; }
   // The text screen's characters (code page 437), row r column c from 0.
   std::uint8_t TextScreenChar(int row, int column) const;
+
  protected:
   // --- For the backends: the keys they collect, and what tests ask of them.
   // A key the player typed: through the route, if any, into the queue

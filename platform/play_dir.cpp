@@ -63,7 +63,8 @@ int CopyWhole(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string DefaultPlayDir(const char* xdg_data_home, const char* home) {
-  if (xdg_data_home != nullptr && xdg_data_home[0] == '/') return std::string(xdg_data_home) + "/ormen";
+  if (xdg_data_home != nullptr && xdg_data_home[0] == '/')
+    return std::string(xdg_data_home) + "/ormen";
   if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/ormen";
   return {};
 }
@@ -122,11 +123,12 @@ PlayDirResult PreparePlayDir(const PlayDirRequest& request) {
   if (path.empty()) {
     path = DefaultPlayDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     copy = true;
-    if (path.empty()) return {false, {}, "no play directory: neither XDG_DATA_HOME nor HOME is set"};
+    if (path.empty())
+      return {false, {}, "no play directory: neither XDG_DATA_HOME nor HOME is set"};
   }
-  const std::string data_dir =
-      request.data_dir.empty() ? FindDataDir(ProgramDir(), ORMEN_ASSETS_FROM_PROGRAM)
-                               : request.data_dir;
+  const std::string data_dir = request.data_dir.empty()
+                                   ? FindDataDir(ProgramDir(), ORMEN_ASSETS_FROM_PROGRAM)
+                                   : request.data_dir;
   PlayDirResult result = MakePlayDir(path, data_dir, copy);
   if (result.ok && chdir(path.c_str()) != 0) {
     result.ok = false;

@@ -61,8 +61,8 @@ std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok) 
   if (descriptor < 0) return {};
   std::string bytes(limit, '\0');
   std::size_t got = 0;
-  const int error = file_system::ReadAt(descriptor, reinterpret_cast<std::uint8_t*>(bytes.data()),
-                                        limit, 0, got);
+  const int error =
+      file_system::ReadAt(descriptor, reinterpret_cast<std::uint8_t*>(bytes.data()), limit, 0, got);
   close(descriptor);
   if (error != 0) return {};
   bytes.resize(got);

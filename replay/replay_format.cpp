@@ -106,7 +106,8 @@ class Reader {
     if (!Next("version", value) || value.empty() || value.size() > 32)
       return Fault("expected \"version TEXT\"");
     replay.version = value;
-    if (!Next("difficulty", value) || !ParseNumber(value, replay.difficulty, std::int16_t{1}, std::int16_t{5}))
+    if (!Next("difficulty", value) ||
+        !ParseNumber(value, replay.difficulty, std::int16_t{1}, std::int16_t{5}))
       return Fault("expected \"difficulty N\", N from 1 to 5");
     if (!Next("random", value) || value.size() != 16 ||
         !ParseNumber(value, replay.random_state, std::uint64_t{0}, UINT64_MAX, 16))
@@ -118,9 +119,11 @@ class Reader {
     if (!Next("table", value) || (value != "yes" && value != "no"))
       return Fault("expected \"table yes\" or \"table no\"");
     replay.entered_table = value == "yes";
-    if (!Next("score", value) || !ParseNumber(value, replay.score, std::int16_t{-32768}, std::int16_t{32767}))
+    if (!Next("score", value) ||
+        !ParseNumber(value, replay.score, std::int16_t{-32768}, std::int16_t{32767}))
       return Fault("expected \"score N\"");
-    if (!Next("stage", value) || !ParseNumber(value, replay.stage, std::int16_t{1}, std::int16_t{32767}))
+    if (!Next("stage", value) ||
+        !ParseNumber(value, replay.stage, std::int16_t{1}, std::int16_t{32767}))
       return Fault("expected \"stage N\", N from 1");
     if (!Next("frames", value) || !ParseNumber(value, replay.frames, 0L, kMaxFrames))
       return Fault("expected \"frames N\"");
@@ -136,17 +139,20 @@ class Reader {
       std::string_view rest;
       if (Field(line, "key", rest)) {
         const std::size_t space = rest.find(' ');
-        if (space == std::string_view::npos || !ParseNumber(rest.substr(0, space), event.frame, 0L, kMaxFrames) ||
+        if (space == std::string_view::npos ||
+            !ParseNumber(rest.substr(0, space), event.frame, 0L, kMaxFrames) ||
             !UnescapeKey(rest.substr(space + 1), event.key))
           return Fault("expected \"key FRAME KEY\"");
       } else if (Field(line, "focus", rest)) {
         event.focus_loss = true;
-        if (!ParseNumber(rest, event.frame, 0L, kMaxFrames)) return Fault("expected \"focus FRAME\"");
+        if (!ParseNumber(rest, event.frame, 0L, kMaxFrames))
+          return Fault("expected \"focus FRAME\"");
       } else {
         return Fault("expected \"key\", \"focus\" or \"end\"");
       }
       if (!replay.events.empty() && event.frame < replay.events.back().frame)
-        return Fault("frame " + std::to_string(event.frame) + " comes before the frame of the line above");
+        return Fault("frame " + std::to_string(event.frame) +
+                     " comes before the frame of the line above");
       if (event.frame > replay.frames)
         return Fault("frame " + std::to_string(event.frame) + " is past the game's end");
       replay.events.push_back(std::move(event));
@@ -198,7 +204,8 @@ class Reader {
 std::string WriteReplay(const Replay& replay) {
   std::ostringstream out;
   char random[17];
-  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(replay.random_state));
+  std::snprintf(random, sizeof random, "%016llx",
+                static_cast<unsigned long long>(replay.random_state));
   out << kMagic << ' ' << kReplayFormat << '\n'
       << "version " << replay.version << '\n'
       << "difficulty " << replay.difficulty << '\n'

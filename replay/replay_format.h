@@ -2,7 +2,8 @@
 // logic depends only on its Difficulty, the random generator's state when it
 // starts, the highscore scores its score bar measures against, the cells the
 // last game left in the snake's ring, and the keys (and focus losses) with
-// the frames they reached the game on, so these reproduce it frame for frame. Written as text, a line an item:
+// the frames they reached the game on, so these reproduce it frame for
+// frame. Written as text, a line an item:
 //
 //   ormen-replay 1
 //   version 2.01
@@ -20,8 +21,9 @@
 //   end
 //
 // "ring": the snake ring's entries 1 to 5 (x y each) as the game before left
-// them: the first five ticks erase those cells. Frames count from the game's start (the stage banner's key taken); keys
-// are bytes, printable ASCII as itself, anything else (and "\") as \xHH.
+// them: the first five ticks erase those cells. Frames count from the
+// game's start (the stage banner's key taken); keys are bytes, printable
+// ASCII as itself, anything else (and "\") as \xHH.
 #pragma once
 
 #include <array>
@@ -61,8 +63,8 @@ std::string WriteReplay(const Replay& replay);
 struct ReplayReading {
   bool ok = false;
   Replay replay;
-  int line = 0;        // of the fault, from 1
-  std::string error;   // what is wrong there
+  int line = 0;       // of the fault, from 1
+  std::string error;  // what is wrong there
 };
 
 // The whole file; any fault (unknown or missing line, a bad number, events

@@ -33,7 +33,8 @@ std::string Bytes(const fs::path& path) {
   std::string bytes;
   if (FILE* file = std::fopen(path.c_str(), "rb")) {
     char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file)) bytes.append(buffer, got);
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file))
+      bytes.append(buffer, got);
     std::fclose(file);
   }
   return bytes;
@@ -45,14 +46,13 @@ TEST(DefaultPlayDirTest, XdgDataHomeThenHome) {
     const char* home;
     const char* expected;
   };
-  for (const Case& c : {Case{"/data", "/home/a", "/data/ormen"},
-                        Case{nullptr, "/home/a", "/home/a/.local/share/ormen"},
-                        Case{"", "/home/a", "/home/a/.local/share/ormen"},
-                        // A relative XDG_DATA_HOME is to be ignored.
-                        Case{"relative/dir", "/home/a", "/home/a/.local/share/ormen"},
-                        Case{"/data", nullptr, "/data/ormen"},
-                        Case{nullptr, nullptr, ""},
-                        Case{nullptr, "", ""}}) {
+  for (const Case& c :
+       {Case{"/data", "/home/a", "/data/ormen"},
+        Case{nullptr, "/home/a", "/home/a/.local/share/ormen"},
+        Case{"", "/home/a", "/home/a/.local/share/ormen"},
+        // A relative XDG_DATA_HOME is to be ignored.
+        Case{"relative/dir", "/home/a", "/home/a/.local/share/ormen"},
+        Case{"/data", nullptr, "/data/ormen"}, Case{nullptr, nullptr, ""}, Case{nullptr, "", ""}}) {
     SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
     EXPECT_EQ(DefaultPlayDir(c.xdg, c.home), c.expected);
   }
@@ -147,8 +147,9 @@ TEST_F(MakePlayDirTest, AMissingDataDirectoryIsToldWhenSomethingMustBeCopied) {
   fs::create_directories(empty);
   const PlayDirResult missing = MakePlayDir(play.string(), empty.string(), true);
   EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.error, "cannot copy " + empty.string() + "/palette.pal into the play directory " +
-                               play.string() + ": No such file or directory");
+  EXPECT_EQ(missing.error, "cannot copy " + empty.string() +
+                               "/palette.pal into the play directory " + play.string() +
+                               ": No such file or directory");
   EXPECT_FALSE(fs::exists(play / "palette.pal"));
 }
 
@@ -168,15 +169,21 @@ TEST_F(MakePlayDirTest, AnUnwritableDirectoryIsNamedWithTheReason) {
 class Environment {
  public:
   void Set(const char* name, const char* value) {
-    if (const char* old = std::getenv(name)) saved_.emplace_back(name, std::string(old));
-    else saved_.emplace_back(name, std::nullopt);
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (const char* old = std::getenv(name))
+      saved_.emplace_back(name, std::string(old));
+    else
+      saved_.emplace_back(name, std::nullopt);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~Environment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-      else unsetenv(it->first.c_str());
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
     }
   }
 
@@ -188,7 +195,8 @@ TEST_F(MakePlayDirTest, PreparingChoosesTheDirectoryAndEntersIt) {
   Environment environment;
   environment.Set("HOME", home.c_str());
   environment.Set("XDG_DATA_HOME", nullptr);
-  PlayDirResult result = PreparePlayDir({.play_dir = "", .data_dir = DataDir().string(), .copy_assets = false});
+  PlayDirResult result =
+      PreparePlayDir({.play_dir = "", .data_dir = DataDir().string(), .copy_assets = false});
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(fs::current_path(), play);
   EXPECT_TRUE(fs::exists(play / "vilbor.img"));

@@ -20,9 +20,12 @@ Replay Sample() {
   replay.score = 125;
   replay.stage = 2;
   replay.frames = 4511;
-  replay.events = {{0, false, "s"},           {140, false, Text("\0H", 2)},
-                   {140, false, "\\"},        {300, false, " "},
-                   {2001, true, {}},          {2002, false, "\r"},
+  replay.events = {{0, false, "s"},
+                   {140, false, Text("\0H", 2)},
+                   {140, false, "\\"},
+                   {300, false, " "},
+                   {2001, true, {}},
+                   {2002, false, "\r"},
                    {4511, false, Text("\0k", 2)}};
   return replay;
 }
@@ -97,8 +100,10 @@ TEST_P(ReplayFaultTest, IsToldWithItsLine) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReplayFaultTest,
     ::testing::Values(
-        Fault{"ormen-replay 1", "hello\n", 1, "not a replay: the first line must be \"ormen-replay 1\""},
-        Fault{"ormen-replay 1", "ormen-replay 2\n", 1, "replay format 2 is not known (this game reads 1)"},
+        Fault{"ormen-replay 1", "hello\n", 1,
+              "not a replay: the first line must be \"ormen-replay 1\""},
+        Fault{"ormen-replay 1", "ormen-replay 2\n", 1,
+              "replay format 2 is not known (this game reads 1)"},
         Fault{"version 2.01", "", 2, "expected \"version TEXT\""},
         Fault{"difficulty 3", "difficulty 6\n", 3, "expected \"difficulty N\", N from 1 to 5"},
         Fault{"difficulty 3", "difficulty three\n", 3, "expected \"difficulty N\", N from 1 to 5"},
@@ -122,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"key 140 \\x00H", "key 140 \\x0\n", 12, "expected \"key FRAME KEY\""},
         Fault{"key 140 \\x00H", "key 140 abc\n", 12, "expected \"key FRAME KEY\""},
         Fault{"key 300 \\x20", "key 300  \n", 14, "expected \"key FRAME KEY\""},
-        Fault{"key 300 \\x20", "key 100 \\x20\n", 14, "frame 100 comes before the frame of the line above"},
+        Fault{"key 300 \\x20", "key 100 \\x20\n", 14,
+              "frame 100 comes before the frame of the line above"},
         Fault{"key 4511 \\x00k", "key 4512 \\x00k\n", 17, "frame 4512 is past the game's end"},
         Fault{"focus 2001", "focus\n", 15, "expected \"key\", \"focus\" or \"end\""},
         Fault{"focus 2001", "jump 2001\n", 15, "expected \"key\", \"focus\" or \"end\""},

@@ -41,7 +41,8 @@ struct Played {
 };
 
 Played PlayGames(testing::PlayDir& dir, int difficulty) {
-  dir.Write("namn.dat", "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n" + std::to_string(difficulty) + "\r\n");
+  dir.Write("namn.dat",
+            "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n" + std::to_string(difficulty) + "\r\n");
   HeadlessDisplay display({.start_time_of_day = 41000.25, .frame_limit = 200000});
   testing::PlayerBot bot(display, testing::BotOptions::Everything());
   Played played;
@@ -93,9 +94,9 @@ TEST_P(ReplayRoundTripTest, EachKeptGamePlaysTheSameAgain) {
     std::vector<std::uint8_t> replayed;
     const PlaybackOutcome outcome = Check(replay, &replayed);
     EXPECT_TRUE(PlaybackMatches(replay, outcome)) << CheckReport(replay, outcome);
-    EXPECT_EQ(CheckReport(replay, outcome),
-              "score " + std::to_string(replay.score) + " stage " + std::to_string(replay.stage) +
-                  " frames " + std::to_string(replay.frames) + "\nok\n");
+    EXPECT_EQ(CheckReport(replay, outcome), "score " + std::to_string(replay.score) + " stage " +
+                                                std::to_string(replay.stage) + " frames " +
+                                                std::to_string(replay.frames) + "\nok\n");
     EXPECT_TRUE(replayed == playfield) << "the same playfield at the end";
   }
   // The bot scores: at least one game ate food.

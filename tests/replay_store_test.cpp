@@ -1,6 +1,8 @@
 // Where replays are kept: their names, the new file beside the old ones
 // (never over one), and which are pruned: every replay of a game that entered
 // a highscore table stays, and the newest 20 others.
+#include "replay/replay_store.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 
 #include "app/recording.h"
 #include "replay/replay_format.h"
-#include "replay/replay_store.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -25,11 +26,11 @@ TEST(ReplayFileName, TimeDifficultyAndScore) {
     std::int16_t score;
     const char* name;
   };
-  for (const Case& c : {Case{1, 0, "20261224-071103-latt-0.txt"},
-                        Case{2, 125, "20261224-071103-mellan-125.txt"},
-                        Case{3, 5, "20261224-071103-svar-5.txt"},
-                        Case{5, 32767, "20261224-071103-extrem-32767.txt"},
-                        Case{4, 10, "20261224-071103-niva-10.txt"}})
+  for (const Case& c :
+       {Case{1, 0, "20261224-071103-latt-0.txt"}, Case{2, 125, "20261224-071103-mellan-125.txt"},
+        Case{3, 5, "20261224-071103-svar-5.txt"},
+        Case{5, 32767, "20261224-071103-extrem-32767.txt"},
+        Case{4, 10, "20261224-071103-niva-10.txt"}})
     EXPECT_EQ(ReplayFileName("20261224-071103", c.difficulty, c.score), c.name);
 }
 
@@ -50,7 +51,8 @@ TEST(ReplaysToRemove, KeepsTableGamesAndTheNewestTwentyOthers) {
   std::vector<StoredReplay> same_second;
   for (int i = 0; i < 21; ++i)
     same_second.push_back({"20260101-000000-latt-" + std::to_string(100 - i) + ".txt", false, i});
-  EXPECT_EQ(ReplaysToRemove(same_second), (std::vector<std::string>{"20260101-000000-latt-100.txt"}));
+  EXPECT_EQ(ReplaysToRemove(same_second),
+            (std::vector<std::string>{"20260101-000000-latt-100.txt"}));
 }
 
 Replay Game(std::int16_t score, bool table) {
@@ -71,7 +73,8 @@ TEST(KeepReplay, SavesInAPrivateFolderAndPrunes) {
   ASSERT_EQ(stat("replays", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator("replays")) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator("replays"))
+    names.push_back(entry.path().filename());
   // Two table games and the 20 newest others; several in one second are
   // told apart by "-2", "-3" ... before ".txt".
   EXPECT_EQ(names.size(), 22u);

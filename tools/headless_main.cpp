@@ -1,7 +1,7 @@
 // ormen-headless: the whole program without a window, in the current
-// directory or the one --play-dir names, driven by a key file, with screenshots on the way. It prints the
-// frames run and how the program ended, and exits with the program's status
-// (2 for a fault in its own arguments, key file or screenshots).
+// directory or the one --play-dir names, driven by a key file, with screenshots on the way. It
+// prints the frames run and how the program ended, and exits with the program's status (2 for a
+// fault in its own arguments, key file or screenshots).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,8 +53,19 @@ constexpr const char* kUsage =
     "                                status 0, what differs and status 3, or the\n"
     "                                faulty line and status 2\n";
 
-enum Option { kTime = 256, kFrames, kKeys, kScreenshot, kScreenshotAt, kVersion, kPlayDir,
-              kDataDir, kCopyAssets, kReplay, kVerify };
+enum Option {
+  kTime = 256,
+  kFrames,
+  kKeys,
+  kScreenshot,
+  kScreenshotAt,
+  kVersion,
+  kPlayDir,
+  kDataDir,
+  kCopyAssets,
+  kReplay,
+  kVerify
+};
 constexpr int kReplayDiffersStatus = 3;
 
 constexpr option kOptions[] = {
@@ -125,12 +136,16 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
       arguments.version = true;
       break;
     case kTime:
-      if (const auto time = ParseTimeOfDay(value)) arguments.options.start_time_of_day = *time;
-      else return "--time needs HH:MM:SS.hh, not " + value;
+      if (const auto time = ParseTimeOfDay(value))
+        arguments.options.start_time_of_day = *time;
+      else
+        return "--time needs HH:MM:SS.hh, not " + value;
       break;
     case kFrames:
-      if (const auto frames = ParseCount(value)) arguments.options.frame_limit = *frames;
-      else return "--frames needs a whole number, not " + value;
+      if (const auto frames = ParseCount(value))
+        arguments.options.frame_limit = *frames;
+      else
+        return "--frames needs a whole number, not " + value;
       break;
     case kKeys:
       arguments.key_file = value;
@@ -148,8 +163,9 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
     }
     case kPlayDir:
     case kDataDir:
-      if (value.empty()) return std::string(code == kPlayDir ? "--play-dir" : "--data-dir") +
-                                " needs a directory, not ''";
+      if (value.empty())
+        return std::string(code == kPlayDir ? "--play-dir" : "--data-dir") +
+               " needs a directory, not ''";
       (code == kPlayDir ? arguments.play_dir.play_dir : arguments.play_dir.data_dir) = value;
       break;
     case kCopyAssets:
@@ -169,9 +185,10 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
 
 bool ParseArguments(int argc, char** argv, Arguments& arguments) {
   arguments.options.echo_terminal = true;
-  const std::string fault = ScanOptions(
-      std::vector<std::string>(argv, argv + argc), "h", kOptions,
-      [&arguments](int code, const char* value) { return Take(code, value ? value : "", arguments); });
+  const std::string fault = ScanOptions(std::vector<std::string>(argv, argv + argc), "h", kOptions,
+                                        [&arguments](int code, const char* value) {
+                                          return Take(code, value ? value : "", arguments);
+                                        });
   if (fault.empty()) return true;
   std::cerr << "ormen-headless: " << fault << "\nTry 'ormen-headless --help'.\n";
   return false;
@@ -221,8 +238,7 @@ bool QueueKeyFile(const std::string& path, HeadlessDisplay& display) {
 bool Screenshot(const HeadlessDisplay& display, const std::string& path) {
   if (WriteScreenshotPng(display, path)) return true;
   std::cerr << "ormen-headless: no screenshot " << path << " at frame " << display.Frame()
-            << (display.CurrentMode() == VideoMode::TextScreen ? " (the text screen)" : "")
-            << "\n";
+            << (display.CurrentMode() == VideoMode::TextScreen ? " (the text screen)" : "") << "\n";
   return false;
 }
 
@@ -264,7 +280,8 @@ int PlayBack(Arguments& arguments) {
     screenshots_ok &= Screenshot(display, arguments.final_screenshot);
   if (arguments.verify) {
     std::cout << CheckReport(replay, outcome);
-    if (!result.message.empty()) std::cout << "ended: fatal stop \"" << ToUtf8(result.message) << "\"\n";
+    if (!result.message.empty())
+      std::cout << "ended: fatal stop \"" << ToUtf8(result.message) << "\"\n";
     return PlaybackMatches(replay, outcome) ? 0 : kReplayDiffersStatus;
   }
   ReportEnd(result);

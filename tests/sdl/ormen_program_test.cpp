@@ -2,6 +2,7 @@
 // --help and --version, a wrong command line, a play directory that cannot
 // be made, and an asset missing, each told on standard error with its exit
 // status and without a window; and a run in a new play directory.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <SDL.h>
 
 #include "app/program.h"
 #include "app/watch.h"
@@ -49,13 +48,14 @@ std::string ReadAll(const fs::path& path) {
 // The sanitizer builds' leak checker reports the leaks it was told to
 // ignore on standard error at the end; the program's own messages are
 // what these tests read there.
-constexpr const char* kQuietLeakChecker = "LSAN_OPTIONS=\"${LSAN_OPTIONS:-}:print_suppressions=0\" ";
+constexpr const char* kQuietLeakChecker =
+    "LSAN_OPTIONS=\"${LSAN_OPTIONS:-}:print_suppressions=0\" ";
 
 // Runs ormen with `arguments` (shell words) and the environment `prefix`
 // (VAR=value ...), in the current directory.
 Outcome RunOrmen(const std::string& arguments, const std::string& prefix = "") {
-  const std::string command = kQuietLeakChecker + prefix + " timeout 20 " + ORMEN_PROGRAM + " " + arguments +
-                              " >out.txt 2>err.txt";
+  const std::string command = kQuietLeakChecker + prefix + " timeout 20 " + ORMEN_PROGRAM + " " +
+                              arguments + " >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -69,8 +69,8 @@ TEST(OrmenProgram, HelpExplainsOptionsKeysAndFiles) {
   const Outcome help = RunOrmen("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: ormen [OPTION]...\n", 0), 0u) << help.out;
-  for (const char* text : {"--fullscreen", "--window", "--scale N", "--play-dir DIR", "--data-dir DIR",
-                           "--copy-assets", "--version", "arrow keys", "Alt+F4",
+  for (const char* text : {"--fullscreen", "--window", "--scale N", "--play-dir DIR",
+                           "--data-dir DIR", "--copy-assets", "--version", "arrow keys", "Alt+F4",
                            "$HOME/.local/share}/ormen", "hi1.dat", "namn.dat"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(help.err, "");
@@ -97,7 +97,8 @@ TEST(OrmenProgram, AWrongCommandLineIsOneLineAndStatusTwo) {
 TEST(OrmenProgram, APlayDirectoryThatCannotBeMadeIsToldWithStatusOne) {
   testing::PlayDir dir(false);
   dir.Write("home", "a file, not a directory");
-  const Outcome outcome = RunOrmen("", "HOME=" + (dir.path() / "home").string() + " XDG_DATA_HOME=");
+  const Outcome outcome =
+      RunOrmen("", "HOME=" + (dir.path() / "home").string() + " XDG_DATA_HOME=");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "ormen: cannot make the play directory " +
                              (dir.path() / "home/.local/share/ormen").string() +
@@ -116,8 +117,8 @@ TEST(OrmenProgram, AMissingAssetIsToldOnStandardErrorToo) {
 TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
   testing::PlayDir dir(false);
   const fs::path data_home = dir.path() / "data";
-  const std::string command = kQuietLeakChecker + ("XDG_DATA_HOME=" + data_home.string()) + " " + ORMEN_PROGRAM +
-                              " --scale 1 >out.txt 2>err.txt & echo $! >pid.txt";
+  const std::string command = kQuietLeakChecker + ("XDG_DATA_HOME=" + data_home.string()) + " " +
+                              ORMEN_PROGRAM + " --scale 1 >out.txt 2>err.txt & echo $! >pid.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const fs::path play = data_home / "ormen";
   // The window is open once the settings were read there (namn.dat written).
@@ -136,7 +137,6 @@ TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
   EXPECT_FALSE(fs::exists("namn.dat")) << "nothing in the directory it was started from";
   EXPECT_EQ(ReadAll("err.txt"), "");
 }
-
 
 // A short game kept as a replay in the current directory: Spela, the banner's
 // key, two turns, into the wall. Its path.
@@ -170,8 +170,9 @@ TEST(OrmenProgram, WatchesAKeptGameInTheWindowToItsEnd) {
   dir.Write("garbage.txt", "no replay\n");
   const Outcome garbage = RunOrmen("--play-dir . --replay garbage.txt");
   EXPECT_EQ(garbage.status, 2);
-  EXPECT_EQ(garbage.err, "ormen: garbage.txt:1: not a replay: the first line must be "
-                         "\"ormen-replay 1\"\n");
+  EXPECT_EQ(garbage.err,
+            "ormen: garbage.txt:1: not a replay: the first line must be "
+            "\"ormen-replay 1\"\n");
 }
 
 void PushKey(SDL_Scancode scancode) {
