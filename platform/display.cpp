@@ -192,6 +192,10 @@ void Display::AdvanceFrame() {
   last_poll_empty_ = false;
   AfterFrame();
   if (route_ != nullptr) route_->FrameEnded(*this);
+  EndIfAsked();
+}
+
+void Display::EndIfAsked() {
   if (orderly_end_requested_ && !ending_) {
     // The action may wait for frames itself; it does not start again.
     ending_ = true;
@@ -242,6 +246,8 @@ void Display::HoldFrame() {
   in_frame_wait_ = true;
   NextFrame();
   in_frame_wait_ = false;
+  // The window closed while the game stands still ends it all the same.
+  EndIfAsked();
 }
 
 Text Display::PopKey() {

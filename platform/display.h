@@ -217,6 +217,8 @@ class Display {
   // Waits for the next frame: the backend's wait, then the count, then an
   // orderly end when one has been asked for.
   void AdvanceFrame();
+  // An orderly end asked for: its action, then the end of the program.
+  void EndIfAsked();
   int TextRows() const;
   int TextColumns() const;
   void PutGlyph(std::uint8_t code);

@@ -219,5 +219,28 @@ TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
   EXPECT_TRUE(testing::PlayfieldPixels(check) == testing::PlayfieldPixels(display));
 }
 
+
+TEST(OrmenProgram, ClosingTheWindowEndsAPausedWatch) {
+  testing::PlayDir dir;
+  const std::string replay_path = KeepAShortGame();
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile(replay_path, replay, error)) << error;
+  SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
+  std::thread watcher([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    PushKey(SDL_SCANCODE_RETURN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  PlaybackOutcome outcome;
+  const ProgramResult result = PlayBackReplay(display, replay, PlaybackMode::Watch, outcome);
+  watcher.join();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_FALSE(outcome.reached_end) << "closed while paused, before the game's end";
+}
+
 }  // namespace
 }  // namespace ormen
