@@ -29,17 +29,6 @@ int Mode(const fs::path& path) {
   return static_cast<int>(status.st_mode & 07777);
 }
 
-std::string Bytes(const fs::path& path) {
-  std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file))
-      bytes.append(buffer, got);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 TEST(DefaultPlayDirTest, XdgDataHomeThenHome) {
   struct Case {
     const char* xdg;
@@ -95,8 +84,8 @@ TEST_F(MakePlayDirTest, MakesPrivateDirectoriesAndCopiesTheAssets) {
   EXPECT_EQ(Mode(play), 0700);
   for (const char* asset : kAssetFiles) {
     SCOPED_TRACE(asset);
-    EXPECT_EQ(Bytes(play / asset), Bytes(DataDir() / asset));
-    EXPECT_FALSE(Bytes(play / asset).empty());
+    EXPECT_EQ(testing::ReadWholeFile(play / asset), testing::ReadWholeFile(DataDir() / asset));
+    EXPECT_FALSE(testing::ReadWholeFile(play / asset).empty());
   }
   // Nothing but the assets: no part-copied file left beside them.
   EXPECT_EQ(std::distance(fs::directory_iterator(play), fs::directory_iterator()), 3);
@@ -117,10 +106,10 @@ TEST_F(MakePlayDirTest, KeepsWhatIsThereAndTheModesOfExistingDirectories) {
   const PlayDirResult result = MakePlayDir(play.string(), DataDir().string(), true);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(Mode(play), 0755);
-  EXPECT_EQ(Bytes(play / "palette.pal"), "my palette");
-  EXPECT_EQ(Bytes(play / "2.img"), "");
-  EXPECT_EQ(Bytes(play / "hi2.dat"), "scores");
-  EXPECT_EQ(Bytes(play / "vilbor.img"), Bytes(DataDir() / "vilbor.img"));
+  EXPECT_EQ(testing::ReadWholeFile(play / "palette.pal"), "my palette");
+  EXPECT_EQ(testing::ReadWholeFile(play / "2.img"), "");
+  EXPECT_EQ(testing::ReadWholeFile(play / "hi2.dat"), "scores");
+  EXPECT_EQ(testing::ReadWholeFile(play / "vilbor.img"), testing::ReadWholeFile(DataDir() / "vilbor.img"));
 }
 
 TEST_F(MakePlayDirTest, CopiesNothingUnlessAsked) {

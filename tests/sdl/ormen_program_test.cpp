@@ -34,17 +34,6 @@ struct Outcome {
   std::string err;
 };
 
-std::string ReadAll(const fs::path& path) {
-  std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file))
-      bytes.append(buffer, got);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 // The sanitizer builds' leak checker reports the leaks it was told to
 // ignore on standard error at the end; the program's own messages are
 // what these tests read there.
@@ -59,8 +48,8 @@ Outcome RunOrmen(const std::string& arguments, const std::string& prefix = "") {
   const int status = std::system(command.c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = ReadAll("out.txt");
-  outcome.err = ReadAll("err.txt");
+  outcome.out = testing::ReadWholeFile("out.txt");
+  outcome.err = testing::ReadWholeFile("err.txt");
   return outcome;
 }
 
@@ -126,7 +115,7 @@ TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
   while (!fs::exists(play / "namn.dat") &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const pid_t pid = std::stoi(ReadAll("pid.txt"));
+  const pid_t pid = std::stoi(testing::ReadWholeFile("pid.txt"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(pid, SIGTERM);  // an orderly end
   for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i)
@@ -135,7 +124,7 @@ TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
   for (const char* file : {"palette.pal", "vilbor.img", "2.img", "namn.dat"})
     EXPECT_TRUE(fs::exists(play / file)) << file;
   EXPECT_FALSE(fs::exists("namn.dat")) << "nothing in the directory it was started from";
-  EXPECT_EQ(ReadAll("err.txt"), "");
+  EXPECT_EQ(testing::ReadWholeFile("err.txt"), "");
 }
 
 // A short game kept as a replay in the current directory: Spela, the banner's
@@ -184,12 +173,17 @@ void PushKey(SDL_Scancode scancode) {
   SDL_PushEvent(&event);
 }
 
-TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
-  testing::PlayDir dir;
-  const std::string replay_path = KeepAShortGame();
+// The short game's replay, as read back.
+Replay ShortGameReplay() {
   Replay replay;
   std::string error;
-  ASSERT_TRUE(LoadReplayFile(replay_path, replay, error)) << error;
+  EXPECT_TRUE(LoadReplayFile(KeepAShortGame(), replay, error)) << error;
+  return replay;
+}
+
+TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
+  testing::PlayDir dir;
+  const Replay replay = ShortGameReplay();
 
   SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
   // The watcher, on a thread of its own: an arrow key (which must not steer),
@@ -222,10 +216,7 @@ TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
 
 TEST(OrmenProgram, ClosingTheWindowEndsAPausedWatch) {
   testing::PlayDir dir;
-  const std::string replay_path = KeepAShortGame();
-  Replay replay;
-  std::string error;
-  ASSERT_TRUE(LoadReplayFile(replay_path, replay, error)) << error;
+  const Replay replay = ShortGameReplay();
   SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
   std::thread watcher([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));

@@ -33,10 +33,12 @@ PlayDir::~PlayDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::string PlayDir::Read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
+std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+std::string PlayDir::Read(const std::string& name) const { return ReadWholeFile(path_ / name); }
 
 void PlayDir::Write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);

@@ -30,4 +30,7 @@ class PlayDir {
 // The folder of the asset files (data/ of the source tree).
 std::filesystem::path DataDir();
 
+// The whole contents of any file ("" when there is none).
+std::string ReadWholeFile(const std::filesystem::path& path);
+
 }  // namespace ormen::testing
