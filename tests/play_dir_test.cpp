@@ -109,7 +109,8 @@ TEST_F(MakePlayDirTest, KeepsWhatIsThereAndTheModesOfExistingDirectories) {
   EXPECT_EQ(testing::ReadWholeFile(play / "palette.pal"), "my palette");
   EXPECT_EQ(testing::ReadWholeFile(play / "2.img"), "");
   EXPECT_EQ(testing::ReadWholeFile(play / "hi2.dat"), "scores");
-  EXPECT_EQ(testing::ReadWholeFile(play / "vilbor.img"), testing::ReadWholeFile(DataDir() / "vilbor.img"));
+  EXPECT_EQ(testing::ReadWholeFile(play / "vilbor.img"),
+            testing::ReadWholeFile(DataDir() / "vilbor.img"));
 }
 
 TEST_F(MakePlayDirTest, CopiesNothingUnlessAsked) {

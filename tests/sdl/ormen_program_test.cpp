@@ -213,7 +213,6 @@ TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
   EXPECT_TRUE(testing::PlayfieldPixels(check) == testing::PlayfieldPixels(display));
 }
 
-
 TEST(OrmenProgram, ClosingTheWindowEndsAPausedWatch) {
   testing::PlayDir dir;
   const Replay replay = ShortGameReplay();

@@ -16,8 +16,8 @@ fs::path DataDir() {
 
 PlayDir::PlayDir(bool with_assets) : previous_(fs::current_path()) {
   std::random_device random;
-  path_ = fs::temp_directory_path() / ("ormen-test-" + std::to_string(random()) + "-" +
-                                       std::to_string(random()));
+  path_ = fs::temp_directory_path() /
+          ("ormen-test-" + std::to_string(random()) + "-" + std::to_string(random()));
   fs::create_directories(path_);
   if (with_assets) {
     for (const auto& entry : fs::directory_iterator(DataDir())) {
