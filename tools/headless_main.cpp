@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -242,6 +243,21 @@ bool Screenshot(const HeadlessDisplay& display, const std::string& path) {
   return false;
 }
 
+// Runs `run` into `result` with the pictures the arguments ask for: each
+// --screenshot-at as its frame ends, --screenshot after the run. False when
+// any could not be saved.
+bool RunWithScreenshots(HeadlessDisplay& display, const Arguments& arguments,
+                        const std::function<ProgramResult()>& run, ProgramResult& result) {
+  bool saved = true;
+  display.OnFrame([&](HeadlessDisplay& d) {
+    const auto [first, last] = arguments.screenshots_at.equal_range(d.Frame());
+    for (auto it = first; it != last; ++it) saved &= Screenshot(d, it->second);
+  });
+  result = run();
+  if (!arguments.final_screenshot.empty()) saved &= Screenshot(display, arguments.final_screenshot);
+  return saved;
+}
+
 void ReportEnd(const ProgramResult& result) {
   std::cout << "frames: " << result.frames << "\n";
   if (result.stopped)
@@ -268,16 +284,15 @@ int PlayBack(Arguments& arguments) {
   HeadlessOptions options = arguments.options;
   if (options.frame_limit <= 0) options.frame_limit = replay.frames + kFramesBeyondTheGame;
   HeadlessDisplay display(options);
-  bool screenshots_ok = true;
-  display.OnFrame([&](HeadlessDisplay& d) {
-    const auto [first, last] = arguments.screenshots_at.equal_range(d.Frame());
-    for (auto it = first; it != last; ++it) screenshots_ok &= Screenshot(d, it->second);
-  });
   PlaybackOutcome outcome;
-  const ProgramResult result = PlayBackReplay(
-      display, replay, arguments.verify ? PlaybackMode::Check : PlaybackMode::Watch, outcome);
-  if (!arguments.final_screenshot.empty())
-    screenshots_ok &= Screenshot(display, arguments.final_screenshot);
+  ProgramResult result;
+  const bool screenshots_ok = RunWithScreenshots(
+      display, arguments,
+      [&] {
+        return PlayBackReplay(
+            display, replay, arguments.verify ? PlaybackMode::Check : PlaybackMode::Watch, outcome);
+      },
+      result);
   if (arguments.verify) {
     std::cout << CheckReport(replay, outcome);
     if (!result.message.empty())
@@ -307,16 +322,9 @@ int Run(int argc, char** argv) {
   if (!arguments.key_file.empty() && !QueueKeyFile(arguments.key_file, display))
     return kUsageStatus;
 
-  bool screenshots_ok = true;
-  if (!arguments.screenshots_at.empty()) {
-    display.OnFrame([&](HeadlessDisplay& d) {
-      const auto [first, last] = arguments.screenshots_at.equal_range(d.Frame());
-      for (auto it = first; it != last; ++it) screenshots_ok &= Screenshot(d, it->second);
-    });
-  }
-  const ProgramResult result = RunProgram(display);
-  if (!arguments.final_screenshot.empty())
-    screenshots_ok &= Screenshot(display, arguments.final_screenshot);
+  ProgramResult result;
+  const bool screenshots_ok = RunWithScreenshots(
+      display, arguments, [&] { return RunProgram(display); }, result);
   ReportEnd(result);
   return screenshots_ok ? result.exit_status : kUsageStatus;
 }
