@@ -49,7 +49,7 @@ Replay GameRecording::Finish() {
   replay_.stage = game_.play.stage;
   replay_.frames = recorder_.Frames();
   replay_.events = recorder_.Events();
-  replay_.entered_table = game_.highscores[kTenthPlace].score < replay_.score;
+  replay_.entered_table = EntersTable(game_.highscores, replay_.score);
   return replay_;
 }
 

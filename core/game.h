@@ -59,8 +59,11 @@ struct HighscoreRecord {
 };
 // Slots 1 to 10 are the table, best first; slot 11 is scratch; slot 0 unused.
 using HighscoreTable = std::array<HighscoreRecord, 12>;
-// A score must beat this slot's to enter the table.
+// A score must beat this slot's to enter the table: EntersTable.
 inline constexpr std::size_t kTenthPlace = 10;
+inline bool EntersTable(const HighscoreTable& table, std::int16_t score) {
+  return table[kTenthPlace].score < score;
+}
 
 // Slots 1 to 5 are the recent names, oldest first; slot 0 is scratch.
 using RecentNames = std::array<Text, 6>;

@@ -32,7 +32,7 @@ QuestionAnswer GameOverDialogue(Game& game, std::int16_t final_score) {
   game.display.PrintText(Cp437("Poäng: "), false);
   game.display.PrintUsing(Cp437("#####"), {final_score});
 
-  if (game.highscores[kTenthPlace].score < final_score) {
+  if (EntersTable(game.highscores, final_score)) {
     EnterHighscoreName(game, final_score);
     PrintAt(game.display, 16, 21, Text(12, ' '));
   } else {
