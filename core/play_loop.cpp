@@ -179,11 +179,6 @@ void BeginPlay(Game& game) {
   PlaceFood(game);
 }
 
-void StartGame(Game& game) {
-  AnnounceGame(game);
-  BeginPlay(game);
-}
-
 TickOutcome RunPlayLoop(Game& game) {
   TickOutcome outcome = TickOutcome::Running;
   while (outcome == TickOutcome::Running) outcome = PlayTick(game);

@@ -25,7 +25,6 @@ void PutSnakeAtStart(PlayState& play);
 // the game starts: from there on only its keys decide what happens.
 void AnnounceGame(Game& game);
 void BeginPlay(Game& game);
-void StartGame(Game& game);
 
 // Running: the game goes on; GameOver: a collision or Esc; Quit: Alt+F4,
 // which ends the program at once.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -59,13 +60,25 @@ std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok) 
   ok = false;
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return {};
-  std::string bytes(limit, '\0');
-  std::size_t got = 0;
-  const int error =
-      file_system::ReadAt(descriptor, reinterpret_cast<std::uint8_t*>(bytes.data()), limit, 0, got);
+  // In pieces, so that the room taken is the file's, not the limit's.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string bytes;
+  for (;;) {
+    const std::size_t at = bytes.size();
+    const std::size_t wanted = std::min(kPiece, limit - at);
+    if (wanted == 0) break;
+    bytes.resize(at + wanted);
+    std::size_t got = 0;
+    const int error = file_system::ReadAt(descriptor, reinterpret_cast<std::uint8_t*>(&bytes[at]),
+                                          wanted, static_cast<off_t>(at), got);
+    bytes.resize(at + got);
+    if (error != 0) {
+      close(descriptor);
+      return {};
+    }
+    if (got < wanted) break;  // the end of the file
+  }
   close(descriptor);
-  if (error != 0) return {};
-  bytes.resize(got);
   ok = true;
   return bytes;
 }
