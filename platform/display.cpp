@@ -6,6 +6,7 @@
 #include <iostream>
 #include <utility>
 
+#include "platform/process_signals.h"
 #include "platform/program_stop.h"
 #include "platform/vga_palette.h"
 
@@ -192,7 +193,15 @@ void Display::AdvanceFrame() {
   last_poll_empty_ = false;
   AfterFrame();
   if (route_ != nullptr) route_->FrameEnded(*this);
+  TakeProcessSignals();
   EndIfAsked();
+}
+
+void Display::TakeProcessSignals() {
+  if (EndSignalCame()) orderly_end_requested_ = true;
+  // Play stopped from outside pauses when it goes on, as when the window
+  // loses the focus: the player may not be back at the keyboard yet.
+  if (TakeContinueSignal()) NoteFocusLost();
 }
 
 void Display::EndIfAsked() {
@@ -247,6 +256,7 @@ void Display::HoldFrame() {
   NextFrame();
   in_frame_wait_ = false;
   // The window closed while the game stands still ends it all the same.
+  TakeProcessSignals();
   EndIfAsked();
 }
 
@@ -327,7 +337,9 @@ void Display::FatalStop(const std::string& message, const std::string& file_name
     cursor_column_ = 1;
     PrintText(told);
     PrintText("Hit any key to return to system");
-    WaitAfterFatalStop();
+    // An end asked for from outside (the close button, a signal) does not
+    // wait for a key that may never come: a logout would wait for SIGKILL.
+    if (!ending_ && !EndSignalCame()) WaitAfterFatalStop();
   }
   throw ProgramStop{1, message, false};
 }

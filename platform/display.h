@@ -159,8 +159,12 @@ class Display {
   [[noreturn]] void FatalStop(const std::string& message, const std::string& file_name = {});
 
   // The action an orderly end runs (the window's close button, SIGINT,
-  // SIGTERM) before the program ends with status 0.
+  // SIGTERM, SIGHUP) before the program ends with status 0. A fatal stop in
+  // it tells its message on standard error and ends at once, status 1.
   void SetOrderlyEndAction(std::function<void()> action);
+  // Whether an orderly end has begun (its action runs or the run unwinds
+  // from it): what must be done on every end checks it in a destructor.
+  bool OrderlyEndUnderway() const { return ending_; }
 
   // --- For backends, screenshots and tests
   std::span<const std::uint8_t> FrameBuffer() const;
@@ -219,6 +223,9 @@ class Display {
   void AdvanceFrame();
   // An orderly end asked for: its action, then the end of the program.
   void EndIfAsked();
+  // What the process's signals asked for since the last frame
+  // (platform/process_signals.h).
+  void TakeProcessSignals();
   int TextRows() const;
   int TextColumns() const;
   void PutGlyph(std::uint8_t code);

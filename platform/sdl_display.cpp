@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/process_signals.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_window.h"
 
@@ -25,6 +26,10 @@ SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(window_op
   // The close button is one of the game's ways to end, handled here; SDL
   // must not also turn it into a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The signals that end the game are the display's own (SIGHUP too, which
+  // SDL leaves alone), taken at the end of each frame.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  WatchProcessSignals();
   if (SDL_Init(SDL_INIT_VIDEO) == 0) {
     sdl_started_ = true;
     // With no desktop SDL falls back to a driver without a screen; a game
@@ -36,7 +41,7 @@ SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(window_op
       video_started_ = true;
   } else {
     video_error_ = std::string("cannot start the video: ") + SDL_GetError();
-    // Without video, events still turn SIGINT and SIGTERM into a quit.
+    // Without video the gamepads' events still come.
     sdl_started_ = SDL_Init(SDL_INIT_EVENTS) == 0;
   }
   // Without the gamepads the keyboard still plays: a failure here is no error.
@@ -79,7 +84,7 @@ void SdlDisplay::WaitAfterFatalStop() {
     clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
     window_->Present(*this);
     PumpEvents();
-  } while (!key_pressed_ && !close_requested_);
+  } while (!key_pressed_ && !close_requested_ && !EndSignalCame());
 }
 
 void SdlDisplay::PumpEvents() {

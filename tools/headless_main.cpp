@@ -2,6 +2,7 @@
 // directory or the one --play-dir names, driven by a key file, with screenshots on the way. It
 // prints the frames run and how the program ended, and exits with the program's status (2 for a
 // fault in its own arguments, key file or screenshots).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/option_scan.h"
@@ -20,6 +22,7 @@
 #include "app/watch.h"
 #include "platform/headless_display.h"
 #include "platform/play_dir.h"
+#include "platform/process_signals.h"
 #include "platform/screenshot.h"
 #include "tools/key_file.h"
 
@@ -48,6 +51,8 @@ constexpr const char* kUsage =
     "      --play-dir DIR            play in DIR (made if missing)\n"
     "      --data-dir DIR            take the asset files from DIR\n"
     "      --copy-assets             copy missing asset files into the play directory\n"
+    "      --hold-at FRAME:FILE      at the end of FRAME, wait until FILE exists\n"
+    "                                (repeatable; for tests of two games at once)\n"
     "      --replay FILE             play a kept game back (the screen as in the game)\n"
     "      --verify FILE             replay a kept game as fast as it goes and tell\n"
     "                                whether it gives the score it claims: \"ok\" and\n"
@@ -65,7 +70,8 @@ enum Option {
   kDataDir,
   kCopyAssets,
   kReplay,
-  kVerify
+  kVerify,
+  kHoldAt
 };
 constexpr int kReplayDiffersStatus = 3;
 
@@ -82,6 +88,7 @@ constexpr option kOptions[] = {
     {"copy-assets", no_argument, nullptr, kCopyAssets},
     {"replay", required_argument, nullptr, kReplay},
     {"verify", required_argument, nullptr, kVerify},
+    {"hold-at", required_argument, nullptr, kHoldAt},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -92,6 +99,7 @@ struct Arguments {
   std::string key_file;
   std::string final_screenshot;
   std::multimap<long, std::string> screenshots_at;
+  std::multimap<long, std::string> holds_at;  // frame, the file that ends the hold
   PlayDirRequest play_dir;
   std::string replay_file;
   bool verify = false;  // with replay_file
@@ -154,12 +162,15 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
     case kScreenshot:
       arguments.final_screenshot = value;
       break;
-    case kScreenshotAt: {
+    case kScreenshotAt:
+    case kHoldAt: {
       const std::size_t colon = value.find(':');
       const auto frame = ParseCount(std::string_view(value).substr(0, colon));
       if (colon == std::string::npos || !frame || colon + 1 == value.size())
-        return "--screenshot-at needs FRAME:FILE.png, not " + value;
-      arguments.screenshots_at.emplace(*frame, value.substr(colon + 1));
+        return code == kHoldAt ? "--hold-at needs FRAME:FILE, not " + value
+                               : "--screenshot-at needs FRAME:FILE.png, not " + value;
+      (code == kHoldAt ? arguments.holds_at : arguments.screenshots_at)
+          .emplace(*frame, value.substr(colon + 1));
       break;
     }
     case kPlayDir:
@@ -206,6 +217,22 @@ void AbsolutePaths(Arguments& arguments) {
   absolute(arguments.replay_file);
   absolute(arguments.final_screenshot);
   for (auto& [frame, path] : arguments.screenshots_at) absolute(path);
+  for (auto& [frame, path] : arguments.holds_at) absolute(path);
+}
+
+// Each --hold-at: the run stands at the end of its frame (after that frame's
+// screenshots) until its file exists, or a signal asks for the end, which
+// then comes at that frame.
+void HoldAtFrames(HeadlessDisplay& display, const Arguments& arguments) {
+  if (arguments.holds_at.empty()) return;
+  display.OnFrame([&arguments](HeadlessDisplay& d) {
+    const auto [first, last] = arguments.holds_at.equal_range(d.Frame());
+    for (auto it = first; it != last; ++it) {
+      std::error_code error;
+      while (!std::filesystem::exists(it->second, error) && !EndSignalCame())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
 }
 
 // Without --play-dir the run is in the current directory, which is only
@@ -253,6 +280,7 @@ bool RunWithScreenshots(HeadlessDisplay& display, const Arguments& arguments,
     const auto [first, last] = arguments.screenshots_at.equal_range(d.Frame());
     for (auto it = first; it != last; ++it) saved &= Screenshot(d, it->second);
   });
+  HoldAtFrames(display, arguments);
   result = run();
   if (!arguments.final_screenshot.empty()) saved &= Screenshot(display, arguments.final_screenshot);
   return saved;
@@ -305,6 +333,8 @@ int PlayBack(Arguments& arguments) {
 }
 
 int Run(int argc, char** argv) {
+  // SIGINT, SIGTERM and SIGHUP end a run as the window's close button does.
+  WatchProcessSignals();
   Arguments arguments;
   if (!ParseArguments(argc, argv, arguments)) return kUsageStatus;
   if (arguments.help) {
