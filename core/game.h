@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/files.h"
@@ -71,6 +72,14 @@ using RecentNames = std::array<Text, 6>;
 // 1 Lätt, 2 Mellan, 3 Svår, 5 Extrem (4 only from an edited settings file).
 using Difficulty = std::int16_t;
 
+// What the player chose in this run, which the settings save merges into
+// the file as it is then: another game in the same play directory may have
+// saved its own names and Difficulty meanwhile.
+struct RunChoices {
+  std::vector<Text> entered_names;  // in the order they were entered
+  bool difficulty_chosen = false;   // in the difficulty menu
+};
+
 struct Game {
   explicit Game(Display& d) : display(d), files(d) {}
 
@@ -83,6 +92,7 @@ struct Game {
   HighscoreTable highscores;
   RecentNames recent_names;
   Difficulty difficulty = 0;
+  RunChoices choices;
 };
 
 }  // namespace ormen

@@ -94,6 +94,7 @@ void ChooseDifficulty(Game& game) {
   const DifficultyMenuState chosen = ChooseEntry(game.display, DifficultyMenuStart(game.difficulty),
                                                  DifficultyMenuStep, kDifficultyCursorRightColumn);
   game.difficulty = ChosenDifficulty(chosen);
+  game.choices.difficulty_chosen = true;
   FadeOut(game);
   ClearPlayfield(game);
 }

@@ -11,6 +11,7 @@
 #include "records/highscore_file.h"
 #include "records/highscore_table.h"
 #include "records/name_entry_step.h"
+#include "platform/shared_saves.h"
 
 namespace ormen {
 
@@ -72,6 +73,17 @@ Text ReadName(Display& display, const RecentNames& recent) {
   }
 }
 
+// The new result goes into the table as its file holds it now, which another
+// game in this play directory may have saved since this one was shown; the
+// directory stays locked from that reading to the end of the save. The rows
+// shown are those saved. Played alone, the file holds what was shown.
+void SaveNewHighscore(Game& game) {
+  const PlayDirLock lock;
+  LoadHighscores(game);
+  InsertHighscore(game);
+  SaveHighscores(game, HighscoreRow);
+}
+
 }  // namespace
 
 void EnterHighscoreName(Game& game, std::int16_t final_score) {
@@ -88,12 +100,15 @@ void EnterHighscoreName(Game& game, std::int16_t final_score) {
   entry.name = name;
   entry.name.resize(kNameLength, ' ');
   PrintAt(game.display, kPromptRow, kPromptColumn, Text(22, ' '), true);
-  InsertHighscore(game);
-  SaveHighscores(game, HighscoreRow);
+  SaveNewHighscore(game);
 }
 
 void RememberName(Game& game, const Text& name) {
-  RecentNames& names = game.recent_names;
+  RememberName(game.recent_names, name);
+  game.choices.entered_names.push_back(name);
+}
+
+void RememberName(RecentNames& names, const Text& name) {
   for (std::size_t i = 0; i < 5; ++i) names[i] = names[i + 1];
   names[5] = name;
   // An older copy of the name leaves the list; the names older than it move

@@ -1,6 +1,10 @@
 #include "records/settings.h"
 
 #include <cstdint>
+#include <string>
+
+#include "platform/shared_saves.h"
+#include "records/name_entry.h"
 
 namespace ormen {
 
@@ -19,6 +23,28 @@ Text WithoutQuotes(const Text& name) {
   for (const char c : name)
     if (c != '"') kept += c;
   return kept;
+}
+
+// Another game in this play directory may have saved its settings since
+// this one read them: its names stay, behind the names entered in this run,
+// and its Difficulty stays unless this run chose one. A file that is
+// missing, empty or cannot be read as settings leaves this run's own.
+void MergeSettingsOnFile(Game& game) {
+  std::string bytes;
+  if (!ReadCurrentFile(Cp437(kSettingsFile), bytes) || bytes.empty()) return;
+  TextCursor cursor{bytes};
+  RecentNames names;
+  for (std::size_t i = kFirstRecent; i <= kLastRecent; ++i) {
+    if (ReadTextFieldAt(cursor, names[i]) != ReadStatus::Ok) return;
+  }
+  Difficulty difficulty = 0;
+  if (ReadIntegerFieldAt(cursor, difficulty) != ReadStatus::Ok) return;
+  for (const Text& name : game.choices.entered_names) RememberName(names, name);
+  game.recent_names = names;
+  if (!game.choices.difficulty_chosen) {
+    game.difficulty = difficulty;
+    EnsureValidDifficulty(game);
+  }
 }
 
 }  // namespace
@@ -44,6 +70,8 @@ void LoadSettings(Game& game) {
 }
 
 void SaveSettings(Game& game) {
+  const PlayDirLock lock;
+  MergeSettingsOnFile(game);
   Files& files = game.files;
   const std::int16_t number = files.FreeFileNumber();
   // Written to a new file that replaces the old one only once it is whole.

@@ -67,7 +67,7 @@ TEST_F(GameOverTest, TenthPlaceMustBeBeatenStrictly) {
     SCOPED_TRACE(::testing::Message() << "tenth " << c.tenth << ", score " << c.score);
     *seen = {};
     returned = false;
-    TableWithScores({1000, 900, 800, 700, 600, 500, 400, 300, 200, c.tenth});
+    ShownTable({1000, 900, 800, 700, 600, 500, 400, 300, 200, c.tenth});
     Watch("");
     // The name entry throws away the keys typed before its prompt shows.
     Typist typist(display, [&] { return !c.enters_name || Screen(23, 50, 7) == "Namn: _"; });

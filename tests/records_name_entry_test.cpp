@@ -146,7 +146,7 @@ class NameEntryTest : public RecordsTest {
 TEST_F(NameEntryTest, KeysMakeTheName) {
   for (const EntryCase& c : EntryCases()) {
     SCOPED_TRACE(c.label);
-    DefaultTable();
+    ShownTable();
     for (std::size_t i = 0; i < 5; ++i) game.recent_names[i + 1] = Cp437(c.recent[i]);
     const ProgramResult result = Enter(50, c.steps);
     ASSERT_FALSE(result.stopped) << "the entry did not end";
@@ -160,7 +160,7 @@ TEST_F(NameEntryTest, KeysMakeTheName) {
 }
 
 TEST_F(NameEntryTest, KeysTypedBeforeThePromptAreThrownAway) {
-  DefaultTable();
+  ShownTable();
   display.QueueKey("q");
   display.QueueKey("w");
   const ProgramResult result = Enter(10, {K("a")});
@@ -169,7 +169,7 @@ TEST_F(NameEntryTest, KeysTypedBeforeThePromptAreThrownAway) {
 }
 
 TEST_F(NameEntryTest, ScoreLineMakesWayForThePrompt) {
-  DefaultTable();
+  ShownTable();
   display.SetTextCursor(23, 50);
   display.PrintText(Cp437("Poäng:   120"));
   bool prompt_alone = false;
@@ -182,7 +182,7 @@ TEST_F(NameEntryTest, ScoreLineMakesWayForThePrompt) {
 }
 
 TEST_F(NameEntryTest, EqualScoresKeepTheirPlacesAndTheTableIsSavedAndShown) {
-  TableWithScores({100, 90, 80, 50, 50, 50, 40, 30, 20, 10});
+  ShownTable({100, 90, 80, 50, 50, 50, 40, 30, 20, 10});
   ASSERT_FALSE(Enter(50, Typed("neo")).stopped);
   const std::array<std::pair<const char*, std::int16_t>, 11> expected = {{{"", 0},
                                                                           {"N1", 100},

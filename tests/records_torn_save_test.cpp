@@ -9,6 +9,7 @@
 #include "platform/files_testing.h"
 #include "records/highscore_file.h"
 #include "records/settings.h"
+#include "platform/shared_saves.h"
 #include "tests/support/records_fixture.h"
 
 namespace ormen {
@@ -18,10 +19,11 @@ using testing::RecordsTest;
 
 class TornSaveTest : public RecordsTest {
  protected:
+  // The files of the directory but the lock that saves take (it stays).
   int FilesInDirectory() const {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      ++count;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename() != kPlayDirLockFile) ++count;
     }
     return count;
   }

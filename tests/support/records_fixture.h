@@ -16,6 +16,7 @@
 #include "core/game.h"
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
+#include "records/highscore_file.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
 
@@ -71,6 +72,13 @@ class RecordsTest : public ::testing::Test {
       record.name.resize(kNameLength, ' ');
       record.score = scores[i];
     }
+  }
+
+  // The table as a running game shows it, read from its file: the file
+  // holds it too, and a new highscore goes into the file's table.
+  void ShownTable(const std::vector<std::int16_t>& scores = {}) {
+    TableWithScores(scores);
+    SaveHighscores(game);
   }
 
   std::string Screen(int row, int column, int length) const {
