@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/flow.h"
+#include "app/recording.h"
 #include "core/cell_painter.h"
 #include "core/game.h"
 #include "core/keys.h"
@@ -19,6 +20,7 @@ ProgramResult RunProgram(Display& display) {
     // Made here, so that its files are closed while the run unwinds.
     Game game(display);
     game.files.RemoveLeftoverReplacements();
+    RemoveLeftoverReplaySaves();
     CheckAssets(game);
     display.SeedRandom(display.TimeOfDay());
     LoadSettings(game);

@@ -53,8 +53,10 @@ Replay GameRecording::Finish() {
   return replay_;
 }
 
+void RemoveLeftoverReplaySaves() { file_system::RemoveStaleReplacements(kReplayDirectory); }
+
 void KeepReplay(const Replay& replay) {
-  file_system::RemoveStaleReplacements(kReplayDirectory);
+  RemoveLeftoverReplaySaves();
   std::string error;
   const std::string name = ReplayFileName(LocalTimestamp(), replay.difficulty, replay.score);
   if (SaveNewTextFile(kReplayDirectory, name, WriteReplay(replay), error).empty()) {

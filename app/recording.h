@@ -28,4 +28,9 @@ class GameRecording {
 // told on standard error and the game goes on.
 void KeepReplay(const Replay& replay);
 
+// Removes the new replay files that saves killed before their link left in
+// replays/ (those whose process no longer runs); a missing replays/ stays
+// missing.
+void RemoveLeftoverReplaySaves();
+
 }  // namespace ormen

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/recording.h"
+#include "platform/headless_display.h"
 #include "replay/replay_format.h"
 #include "tests/support/play_dir.h"
 
@@ -87,6 +92,32 @@ TEST(KeepReplay, SavesInAPrivateFolderAndPrunes) {
     EXPECT_TRUE(reading.replay.entered_table || reading.replay.score >= 4)
         << "the oldest ordinary games went";
   }
+}
+
+// A process id no process can have: one above the kernel's largest.
+long PidThatNeverRuns() {
+  long largest = 0;
+  std::ifstream("/proc/sys/kernel/pid_max") >> largest;
+  return largest + 1;
+}
+
+TEST(KeepReplay, AStartRemovesTheLeftoversOfKilledSavesAndKeepsThoseOfRunningOnes) {
+  testing::PlayDir dir;
+  const std::string dead = ".20260101-000000-latt-0.txt.tmp-" + std::to_string(PidThatNeverRuns());
+  const std::string alive = ".20260101-000001-latt-5.txt.tmp-" + std::to_string(getpid());
+  fs::create_directory("replays");
+  dir.Write("replays/" + dead, "half a replay");
+  dir.Write("replays/" + alive, "a replay being saved");
+  HeadlessDisplay display({.frame_limit = 5});  // no game
+  RunProgram(display);
+  EXPECT_FALSE(dir.Exists("replays/" + dead));
+  EXPECT_TRUE(dir.Exists("replays/" + alive));
+
+  // A start without replays/ leaves it unmade.
+  testing::PlayDir fresh;
+  HeadlessDisplay again({.frame_limit = 5});
+  RunProgram(again);
+  EXPECT_FALSE(fresh.Exists("replays"));
 }
 
 }  // namespace
