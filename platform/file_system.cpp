@@ -43,6 +43,30 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+int OpenRegular(const std::string& path, int flags, mode_t permissions, int& error) {
+  const int descriptor = open(path.c_str(), flags | O_NONBLOCK, permissions);
+  if (descriptor < 0) {
+    // ENXIO: a FIFO opened for writing that no one reads, a device without
+    // its driver or a socket; none of them is a file.
+    error = errno == ENXIO ? kNotRegularFile : errno;
+    return -1;
+  }
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = kNotRegularFile;
+  } else {
+    const int status_flags = fcntl(descriptor, F_GETFL);
+    if (status_flags >= 0 && fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) == 0) {
+      return descriptor;
+    }
+    error = errno;
+  }
+  close(descriptor);
+  return -1;
+}
+
 std::string FollowLinks(const std::string& path) {
   constexpr int kMostLinks = 40;  // as the kernel allows before ELOOP
   std::string at = path;
@@ -108,6 +132,8 @@ void RemoveStaleReplacements(const std::string& directory, std::string_view name
 
 const char* ErrorMessage(int error, const std::string& path) {
   switch (error) {
+    case kNotRegularFile:
+      return kAccessError;
     case ENOENT:
       return IsDirectory(DirectoryOf(path)) ? kFileNotFound : kPathNotFound;
     case ENOTDIR:

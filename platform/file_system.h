@@ -37,6 +37,19 @@ std::string LastPartOf(const std::string& path);
 
 bool IsDirectory(const std::string& path);
 
+// What OpenRegular gives as the error of an entry that is no regular file
+// (a directory, a FIFO, a device, a socket), links followed. No errno has
+// this value; ErrorMessage tells it as an access error.
+inline constexpr int kNotRegularFile = -1;
+
+// Opens `path` with `flags` (and `permissions` for a file it creates) only
+// when it is a regular file, without ever waiting: the open itself is made
+// non-blocking, so that a FIFO without its other end or a device cannot hold
+// it, and the descriptor is made blocking again once it is known to be a
+// regular file. Returns the descriptor, or -1 with `error` set to the errno
+// of the failed call or to kNotRegularFile.
+int OpenRegular(const std::string& path, int flags, mode_t permissions, int& error);
+
 // The path that a chain of symbolic links starting at `path` ends at (a
 // target that does not exist yet included); `path` itself when it is no link
 // or the chain does not end.
@@ -52,8 +65,9 @@ long ReplacementOwner(std::string_view entry, std::string_view name = {});
 // its rename leaves one behind. Those of running processes are kept.
 void RemoveStaleReplacements(const std::string& directory, std::string_view name = {});
 
-// The message for a failed call on `path` with `error` (errno). A missing
-// entry is "File not found" when its directory exists, else "Path not found".
+// The message for a failed call on `path` with `error` (errno, or
+// kNotRegularFile). A missing entry is "File not found" when its directory
+// exists, else "Path not found".
 const char* ErrorMessage(int error, const std::string& path);
 
 // Whether `name` matches `pattern`, where "*" stands for any characters and

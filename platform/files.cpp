@@ -119,15 +119,15 @@ struct Files::Impl {
       case FileMode::ModeRecords: flags |= O_RDWR | O_CREAT; break;
       case FileMode::ModeAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     }
-    const int descriptor = ::open(path.c_str(), flags, 0666);
-    if (descriptor < 0) FailErrno(errno, path, name);
+    // Only a regular file is a game's file: a FIFO or a device would make
+    // the open or the reads wait or never end.
+    int error = 0;
+    const int descriptor = fs::OpenRegular(path, flags, 0666, error);
+    if (descriptor < 0) FailErrno(error, path, name);
     OpenFile& file = Add(number, name, path, mode, length);
     file.descriptor = descriptor;
     if (mode != FileMode::ModeInput) return;
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) FailErrno(errno, path, name);
-    if (S_ISDIR(status.st_mode)) FailErrno(EISDIR, path, name);
-    if (const int error = fs::ReadToEnd(descriptor, file.contents)) FailErrno(error, path, name);
+    if ((error = fs::ReadToEnd(descriptor, file.contents)) != 0) FailErrno(error, path, name);
     close(descriptor);
     file.descriptor = -1;
   }
@@ -163,10 +163,10 @@ struct Files::Impl {
     // same files are refused; its bytes start the new file unless the mode
     // discards them.
     const int old_flags = (mode == FileMode::ModeOutput ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-    const int old_descriptor = ::open(path.c_str(), old_flags);
-    if (old_descriptor < 0) {
-      const int error = errno;
-      if (error != ENOENT || !fs::IsDirectory(fs::DirectoryOf(path))) FailErrno(error, path, name);
+    int old_error = 0;
+    const int old_descriptor = fs::OpenRegular(path, old_flags, 0, old_error);
+    if (old_descriptor < 0 && (old_error != ENOENT || !fs::IsDirectory(fs::DirectoryOf(path)))) {
+      FailErrno(old_error, path, name);
     }
     mode_t permissions = 0666;
     if (old_descriptor >= 0) {
@@ -374,7 +374,9 @@ std::int32_t Files::FileSize(const Text& name) {
     if (errno == ENOENT) return -1;
     impl_->FailErrno(errno, path, name);
   }
-  if (S_ISDIR(status.st_mode)) impl_->FailErrno(EISDIR, path, name);
+  // Asked without an open, which could wait on a FIFO; whatever is no
+  // regular file (a directory, a FIFO, /dev/zero) is refused, as an open is.
+  if (!S_ISREG(status.st_mode)) impl_->FailErrno(fs::kNotRegularFile, path, name);
   return Length32(status.st_size);
 }
 

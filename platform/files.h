@@ -1,6 +1,8 @@
 // The file services: numbered open files in the current directory, text files
 // read field by field or line by line and written line by line (CR LF, no
 // character translation), and record files read and written record by record.
+// Only regular files are opened; anything else (a directory, a FIFO, a
+// device) is an access error.
 // Every failure is a fatal stop with the message the game's files can meet.
 #pragma once
 
@@ -74,7 +76,9 @@ class Files {
   // "*" and "?" in the last part of the name match any characters and any
   // one character (names starting with "." only when the pattern does).
   void DeleteFile(const Text& name);
-  // The size of a file in bytes, or -1 when there is none; nothing is created.
+  // The size of a file in bytes, or -1 when there is none; nothing is created
+  // and nothing is opened. An entry that is no regular file stops as an open
+  // of it would.
   std::int32_t FileSize(const Text& name);
 
   Text ReadTextField(std::int16_t number);

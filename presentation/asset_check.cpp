@@ -7,7 +7,9 @@ namespace {
 // Ends the program with "<name> saknas" on the second line of the cleared
 // screen unless the file exists and holds at least one byte. An empty file is
 // removed; a missing one is only asked about, never created, so a read-only
-// installation with its assets passes.
+// installation with its assets passes. Something there that is no regular
+// file (a FIFO, a link to a device, a directory) is no asset: the question
+// itself stops with the file services' access error naming it.
 void RequireAsset(Game& game, const char* name) {
   const Text file_name = Cp437(name);
   const std::int32_t size = game.files.FileSize(file_name);

@@ -3,8 +3,12 @@
 // file, the exact bytes on disk, and the files being closed however a
 // program ends.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <string>
@@ -368,14 +372,33 @@ TEST(FatalStops, NameTheFile) {
   EXPECT_NE(told.find("hi9.dat"), std::string::npos) << told;
 }
 
-TEST(FatalStops, RealFullDiskIsDiskFull) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+// A write the kernel refuses for want of room is a full disk. A limit on the
+// size of the files the process writes (RLIMIT_FSIZE) makes it refuse the
+// bytes past it with EFBIG, on an ordinary file.
+TEST(FatalStops, AWriteTheKernelRefusesForRoomIsDiskFull) {
   FilesRun run;
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit small = previous;
+  small.rlim_cur = 4;
+  const auto previous_handler = signal(SIGXFSZ, SIG_IGN);  // else the signal ends the process
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const ProgramResult result = run.Run([&] {
-    run.files.OpenFile("/dev/full", 1, FileMode::ModeAppend);
+    run.files.OpenFile("namn.dat", 1, FileMode::ModeAppend);
     run.files.WriteTextLine(1, "Anna");
   });
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previous_handler);
   EXPECT_EQ(result.message, "Disk full");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(run.dir.Read("namn.dat"), "\"Ann");
+}
+
+TEST(FatalStops, EveryErrnoOfNoRoomIsDiskFull) {
+  for (const int error : {ENOSPC, EDQUOT, EFBIG}) {
+    SCOPED_TRACE(error);
+    EXPECT_STREQ(file_system::ErrorMessage(error, "namn.dat"), file_system::kDiskFull);
+  }
 }
 
 TEST(FatalStops, ReadOnlyFileIsAnAccessError) {

@@ -1,5 +1,6 @@
 // The check at start-up that the palette and banner files are there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "core/game.h"
+#include "platform/file_system.h"
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
 #include "presentation/asset_check.h"
@@ -143,6 +145,48 @@ INSTANTIATE_TEST_SUITE_P(Assets, CheckAssetsTest, ::testing::ValuesIn(kCases),
                            }
                            return name;
                          });
+
+// Something in an asset's place that is no regular file is no missing asset:
+// the check stops with the access error naming it and leaves it where it is
+// (an empty file is removed, but a FIFO or a link to a device reads as empty).
+TEST(CheckAssetsSpecialTest, AFifoOrALinkToADeviceIsAnAccessErrorNotMissing) {
+  struct Special {
+    const char* title;
+    const char* name;
+    bool fifo;  // else a link to /dev/zero
+  };
+  for (const Special& c : {Special{"palette FIFO", "palette.pal", true},
+                           Special{"palette link to /dev/zero", "palette.pal", false},
+                           Special{"banner FIFO", "vilbor.img", true},
+                           Special{"banner link to /dev/zero", "vilbor.img", false}}) {
+    SCOPED_TRACE(c.title);
+    PlayDir dir(false);
+    for (const char* name : {"palette.pal", "vilbor.img"}) {
+      if (std::string(name) != c.name) Lay(dir, name, Asset::Whole);
+    }
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(c.name, 0644), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", c.name);
+    }
+    HeadlessDisplay display;
+    ::testing::internal::CaptureStderr();
+    const auto [result, returned] = RunCheck(display);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.message, file_system::kAccessError);
+    EXPECT_NE(told.find(std::string(file_system::kAccessError) + " (" + c.name + ")"),
+              std::string::npos)
+        << told;
+    for (const std::string& line : display.TerminalLines()) {
+      EXPECT_EQ(line.find("saknas"), std::string::npos) << line;
+    }
+    const auto status = std::filesystem::symlink_status(c.name);
+    EXPECT_TRUE(c.fifo ? std::filesystem::is_fifo(status) : std::filesystem::is_symlink(status))
+        << "left in place";
+  }
+}
 
 // The game's own asset files pass, and 2.img is not asked for.
 TEST(CheckAssetsShippedTest, TheShippedAssetsPassWithout2Img) {
