@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -446,6 +447,7 @@ class SdlOrderlyEnd : public ::testing::TestWithParam<EndCase> {};
   // ignored signal alone; here the signals come as a terminal sends them.
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
   SdlDisplay display;
   if (end_case.window) display.SetVideoMode(VideoMode::Mode640x480x16);
   int actions = 0;
@@ -480,8 +482,44 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"QuitEvent", true, [](SdlDisplay&) { PushQuit(); }},
         EndCase{"CloseButton", true, [](SdlDisplay& d) { PushWindowClose(d.Window()); }},
         EndCase{"SigTerm", true, [](SdlDisplay&) { std::raise(SIGTERM); }},
+        EndCase{"SigHup", true, [](SdlDisplay&) { std::raise(SIGHUP); }},
+        EndCase{"SigHupOnTheTextScreen", false, [](SdlDisplay&) { std::raise(SIGHUP); }},
         EndCase{"SigIntOnTheTextScreen", false, [](SdlDisplay&) { std::raise(SIGINT); }},
         EndCase{"SigTermOnTheTextScreen", false, [](SdlDisplay&) { std::raise(SIGTERM); }}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// A save that fails in an orderly end (a full disk at logout) tells its
+// message and ends at once with status 1: nobody answers the window then.
+[[noreturn]] void FailTheEndBy(const EndCase& end_case) {
+  std::signal(SIGTERM, SIG_DFL);
+  alarm(10);  // a wait for a key would end here, by SIGALRM
+  SdlDisplay display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  const ProgramResult result = RunToEnd(display, [&] {
+    display.SetOrderlyEndAction([&] { display.FatalStop("Disk full", "namn.dat"); });
+    display.WaitVerticalRetrace();
+    end_case.trigger(display);
+    for (int i = 0; i < 30; ++i) display.WaitVerticalRetrace();
+    std::exit(3);
+  });
+  std::fprintf(stderr, "ended: status %d, message \"%s\"\n", result.exit_status,
+               result.message.c_str());
+  std::exit(result.exit_status);
+}
+
+class SdlFailedEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(SdlFailedEnd, TellsTheMessageAndEndsAtOnceWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FailTheEndBy(GetParam()), ::testing::ExitedWithCode(1),
+              "Ormen: Disk full \\(namn.dat\\)\n(.|\n)*ended: status 1, message \"Disk full\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SdlFailedEnd,
+    ::testing::Values(
+        EndCase{"CloseButton", true, [](SdlDisplay& d) { PushWindowClose(d.Window()); }},
+        EndCase{"SigTerm", true, [](SdlDisplay&) { std::raise(SIGTERM); }}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 struct FatalCase {

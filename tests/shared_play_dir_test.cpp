@@ -1,0 +1,362 @@
+// Two games in one play directory, and the ends a desktop asks for: real
+// ormen-headless processes, each played by a key file written from a run of
+// the same program in this process (the same keys at the same frames give
+// the same game), held at a screen with --hold-at while the other game plays
+// or a signal comes.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "app/program.h"
+#include "platform/headless_display.h"
+#include "platform/shared_saves.h"
+#include "records/highscore_file.h"
+#include "tests/support/bot.h"
+#include "tests/support/play_dir.h"
+#include "tests/support/screen_script.h"
+
+namespace ormen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A run of the program as ormen-headless's key file, and the frame at which
+// each of its screens showed (the frame its keys were typed at).
+struct RecordedRun {
+  std::string keys;
+  std::map<std::string, long> frames;
+};
+
+// The key file's name of a key as the bot or the script types it.
+std::string KeyFileName(const std::string& key) {
+  static const std::map<std::string, std::string> kNames = {
+      {std::string("\0H", 2), "up"},   {std::string("\0P", 2), "down"},
+      {std::string("\0K", 2), "left"}, {std::string("\0M", 2), "right"},
+      {"\r", "enter"},                 {"\x1b", "esc"},
+      {" ", "space"}};
+  const auto found = kNames.find(key);
+  return found == kNames.end() ? key : found->second;
+}
+
+// Plays the program here: Level, the Difficulty's key, Spela, the bot starts
+// the game and steers until points show, Esc, the name typed at the prompt, "n", Avsluta. Each
+// key is written down at its frame.
+RecordedRun RecordRun(const std::string& difficulty_key, const std::string& name) {
+  testing::PlayDir dir;
+  HeadlessDisplay display({.frame_limit = 40000});
+  RecordedRun run;
+  const auto type = [&run](HeadlessDisplay& d, const std::string& key) {
+    run.keys += std::to_string(d.Frame()) + " " + KeyFileName(key) + "\n";
+    d.QueueKey(key);
+  };
+  bool steering = false;
+  // The bot looks every frame; its keys count only from Spela to the Esc.
+  testing::BotOptions options;
+  options.start_games = true;
+  testing::PlayerBot bot(display,
+                         testing::BotKeyboard{[&](const std::string& key) {
+                                                if (steering) type(display, key);
+                                              },
+                                              [&] { return display.KeyWaiting(); }},
+                         options);
+  display.OnFrame([&](HeadlessDisplay&) { bot.OnFrame(); });
+  testing::Script script;
+  const auto step = [&](const char* what, testing::Script::Shows shows,
+                        std::function<void(HeadlessDisplay&)> act) {
+    script.Then(what, std::move(shows), [&run, what, act](HeadlessDisplay& d) {
+      run.frames.emplace(what, d.Frame());
+      act(d);
+    });
+  };
+  step("menu", testing::MainMenuShows, [&](HeadlessDisplay& d) { type(d, "l"); });
+  step("level", testing::DifficultyMenuShows,
+       [&](HeadlessDisplay& d) { type(d, difficulty_key); });
+  step("chosen", testing::MainMenuShows, [&](HeadlessDisplay& d) {
+    type(d, "s");
+    steering = true;
+  });
+  step("play", testing::PointsShow, [&](HeadlessDisplay& d) {
+    steering = false;
+    type(d, "\x1b");
+  });
+  step("name", testing::NamePromptShows, [&](HeadlessDisplay& d) {
+    for (const char c : name) type(d, std::string(1, c));
+    type(d, "\r");
+  });
+  step("question", testing::QuestionShows, [&](HeadlessDisplay& d) { type(d, "n"); });
+  step("back", testing::MainMenuShows, [&](HeadlessDisplay& d) { type(d, "a"); });
+  script.Attach(display);
+  const ProgramResult result = RunProgram(display);
+  EXPECT_TRUE(script.Done()) << "the recorded run waited for: " << script.Waiting() << " frames "
+                             << result.frames << " ticks " << bot.stats().ticks << " turns "
+                             << bot.stats().turns << "\n" << run.keys;
+  EXPECT_EQ(result.exit_status, 0);
+  return run;
+}
+
+// The two recorded games at Extrem, Alice's and Bob's, made once.
+const RecordedRun& AliceRun() {
+  static const RecordedRun run = RecordRun("e", "Alice");
+  return run;
+}
+const RecordedRun& BobRun() {
+  static const RecordedRun run = RecordRun("e", "Bob");
+  return run;
+}
+
+// An ormen-headless process started in the current directory with its
+// output in `output`.
+class Runner {
+ public:
+  Runner(const std::string& arguments, const std::string& output) {
+    const std::string command = std::string("exec ") + ORMEN_HEADLESS_RUNNER + " " + arguments +
+                                " >" + output + " 2>&1";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Runner() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Signal(int signal_number) const { kill(pid_, signal_number); }
+  // The exit status, or 128 + the signal that killed it; -1 after 30 s.
+  int Wait() {
+    for (int i = 0; i < 3000; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool waited_ = false;
+};
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 3000 && !fs::exists(path); ++i) std::this_thread::sleep_for(10ms);
+  return fs::exists(path);
+}
+
+void Touch(const std::string& path) { std::ofstream(path).put('\n'); }
+
+// A run of `run`'s keys that stands at the frame of `screen` until `go`
+// exists; "ready.png" tells that it stands there.
+std::string HeldAt(const RecordedRun& run, const std::string& screen, const std::string& tag) {
+  const long frame = run.frames.at(screen);
+  return "--frames 40000 --keys " + tag + "-keys.txt --screenshot-at " + std::to_string(frame) +
+         ":" + tag + "-ready.png --hold-at " + std::to_string(frame) + ":" + tag + "-go";
+}
+
+// The names and scores of a highscore file.
+std::vector<std::pair<std::string, int>> TableOnFile(const std::string& file) {
+  HeadlessDisplay display;
+  std::vector<std::pair<std::string, int>> table;
+  RunToEnd(display, [&] {
+    Game game(display);
+    game.difficulty = static_cast<Difficulty>(file[2] - '0');
+    LoadHighscores(game);
+    for (std::size_t slot = 1; slot <= 10; ++slot) {
+      if (game.highscores[slot].score <= 0) continue;
+      std::string name = game.highscores[slot].name;
+      name.erase(name.find_last_not_of(' ') + 1);
+      table.emplace_back(name, game.highscores[slot].score);
+    }
+  });
+  return table;
+}
+
+struct Order {
+  const char* name;
+  bool alice_first;  // Alice's game saves while Bob's waits at its name prompt
+};
+
+class TwoGames : public ::testing::TestWithParam<Order> {};
+
+// Bob's game waits at its name prompt while Alice's plays, enters her name
+// at Extrem and leaves; then Bob enters his. Both names stay in the table
+// and in the recent names, in either order.
+TEST_P(TwoGames, KeepBothPlayersEntriesInEitherOrder) {
+  const RecordedRun& first = GetParam().alice_first ? AliceRun() : BobRun();
+  const RecordedRun& second = GetParam().alice_first ? BobRun() : AliceRun();
+  const std::string first_name = GetParam().alice_first ? "Alice" : "Bob";
+  const std::string second_name = GetParam().alice_first ? "Bob" : "Alice";
+  testing::PlayDir dir;
+  dir.Write("first-keys.txt", first.keys);
+  dir.Write("second-keys.txt", second.keys);
+
+  Runner waiting(HeldAt(second, "name", "second"), "second-out.txt");
+  ASSERT_TRUE(WaitForFile("second-ready.png")) << dir.Read("second-out.txt");
+  Runner playing("--frames 40000 --keys first-keys.txt", "first-out.txt");
+  ASSERT_EQ(playing.Wait(), 0) << dir.Read("first-out.txt");
+  const auto after_first = TableOnFile("hi5.dat");
+  ASSERT_EQ(after_first.size(), 1u);
+  EXPECT_EQ(after_first[0].first, first_name);
+  EXPECT_NE(dir.Read("namn.dat").find("\"" + first_name + "\""), std::string::npos);
+
+  Touch("second-go");
+  ASSERT_EQ(waiting.Wait(), 0) << dir.Read("second-out.txt");
+  const auto table = TableOnFile("hi5.dat");
+  ASSERT_EQ(table.size(), 2u) << "both entries are kept";
+  // The same game twice: equal scores, the one saved first stays above.
+  EXPECT_EQ(table[0].first, first_name);
+  EXPECT_EQ(table[1].first, second_name);
+  EXPECT_EQ(table[0].second, table[1].second);
+  EXPECT_EQ(dir.Read("namn.dat"),
+            "\"\"\r\n\"\"\r\n\"\"\r\n\"" + first_name + "\"\r\n\"" + second_name + "\"\r\n5\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TwoGames,
+                         ::testing::Values(Order{"AliceFirst", true}, Order{"BobFirst", false}),
+                         [](const ::testing::TestParamInfo<Order>& info) {
+                           return info.param.name;
+                         });
+
+// Another process holding the play directory's lock.
+class LockHolder {
+ public:
+  LockHolder() {
+    descriptor_ = open(kPlayDirLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    EXPECT_EQ(flock(descriptor_, LOCK_EX), 0);
+  }
+  ~LockHolder() { Release(); }
+  void Release() {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+// A save waits for the lock another game holds, and saves once it is free.
+TEST(PlayDirLock, ASaveWaitsWhileAnotherGameHoldsTheLock) {
+  testing::PlayDir dir;
+  dir.Write("alice-keys.txt", AliceRun().keys);
+  Runner game(HeldAt(AliceRun(), "name", "alice"), "out.txt");
+  ASSERT_TRUE(WaitForFile("alice-ready.png")) << dir.Read("out.txt");
+  LockHolder holder;
+  const std::string before = dir.Read("hi5.dat");
+  Touch("alice-go");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(dir.Read("hi5.dat"), before) << "the table was saved under another's lock";
+  holder.Release();
+  ASSERT_EQ(game.Wait(), 0) << dir.Read("out.txt");
+  const auto table = TableOnFile("hi5.dat");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].first, "Alice");
+}
+
+// A lock held longer than a save waits for (a stopped or hung game) delays
+// the saves but loses nothing: both files are saved whole.
+TEST(PlayDirLock, ALockHeldTooLongIsNotWaitedForBeyondItsBound) {
+  testing::PlayDir dir;
+  dir.Write("keys.txt", AliceRun().keys);
+  LockHolder holder;
+  const auto start = std::chrono::steady_clock::now();
+  Runner game("--frames 40000 --keys keys.txt", "out.txt");
+  ASSERT_EQ(game.Wait(), 0) << dir.Read("out.txt");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 2 * kPlayDirLockWaitMs / 1000.0 * 0.95) << "both saves waited";
+  const auto table = TableOnFile("hi5.dat");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].first, "Alice");
+  EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Alice\"\r\n5\r\n");
+}
+
+struct SignalCase {
+  const char* screen;
+  int signal_number;
+};
+
+class EndSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// After Level and Lätt, each signal at each screen ends the game in order:
+// status 0, and the settings hold Lätt, and at the question the name entered
+// (the title comes before the menu, so there the file stays as it was).
+TEST_P(EndSignal, EndsTheGameInOrderAndKeepsTheSettings) {
+  static const RecordedRun run = RecordRun("l", "Kalle");
+  const SignalCase& c = GetParam();
+  testing::PlayDir dir;
+  const std::string settings = "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n3\r\n";
+  dir.Write("namn.dat", settings);
+  dir.Write("keys.txt", run.keys);
+  const long frame = std::string(c.screen) == "title" ? 100 : run.frames.at(c.screen);
+  Runner game("--frames 40000 --keys keys.txt --screenshot-at " + std::to_string(frame) +
+                  ":ready.png --hold-at " + std::to_string(frame) + ":never",
+              "out.txt");
+  ASSERT_TRUE(WaitForFile("ready.png")) << dir.Read("out.txt");
+  game.Signal(c.signal_number);
+  EXPECT_EQ(game.Wait(), 0) << dir.Read("out.txt");
+  EXPECT_NE(dir.Read("out.txt").find("frames: " + std::to_string(frame) + "\n"), std::string::npos)
+      << "ends at the frame it stood at: " << dir.Read("out.txt");
+  const std::string screen = c.screen;
+  if (screen == "title")
+    EXPECT_EQ(dir.Read("namn.dat"), settings);
+  else if (screen == "question")
+    EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Kalle\"\r\n1\r\n");
+  else
+    EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n1\r\n");
+}
+
+std::vector<SignalCase> SignalCases() {
+  std::vector<SignalCase> cases;
+  for (const char* screen : {"title", "chosen", "play", "name", "question"})
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({screen, signal_number});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreensAndSignals, EndSignal, ::testing::ValuesIn(SignalCases()),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(info.param.screen) + "_" +
+                                  sigabbrev_np(info.param.signal_number);
+                         });
+
+// Stopped in play (Ctrl+Z) and continued, the game pauses as on a lost
+// focus: the kept replay has the focus loss, at the frame it went on.
+TEST(StopAndContinue, PlayPausesWhenTheProcessGoesOn) {
+  testing::PlayDir dir;
+  // Spela, the banner's key, and Esc a while after the hold.
+  const long held = 760;
+  dir.Write("keys.txt", "600 s\n700 x\n" + std::to_string(held + 120) + " esc\n");
+  Runner game("--frames " + std::to_string(held + 2000) + " --keys keys.txt --screenshot-at " +
+                  std::to_string(held) + ":ready.png --hold-at " + std::to_string(held) + ":go",
+              "out.txt");
+  ASSERT_TRUE(WaitForFile("ready.png")) << dir.Read("out.txt");
+  game.Signal(SIGSTOP);
+  std::this_thread::sleep_for(50ms);
+  game.Signal(SIGCONT);
+  std::this_thread::sleep_for(50ms);
+  Touch("go");
+  EXPECT_EQ(game.Wait(), 0) << dir.Read("out.txt");
+  std::string replay;
+  for (const auto& entry : fs::directory_iterator("replays"))
+    replay = testing::ReadWholeFile(entry.path());
+  EXPECT_NE(replay.find("\nfocus "), std::string::npos) << replay;
+}
+
+}  // namespace
+}  // namespace ormen
