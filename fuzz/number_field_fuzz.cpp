@@ -1,10 +1,10 @@
 // Fuzzes the number field reader (ReadIntegerFieldAt), as the palette and the
 // settings file read their numbers: field after field until the input ends.
 // Each read is checked against a reading of its own: the field is cut where a
-// blank, a comma or a CR ends it, its number (sign, digits, point, digits,
-// exponent with E or D) is converted by strtod, rounded to the nearest whole
-// number, ties to the even one, and anything whose magnitude lies beyond
-// -32768..32767 (a double's range too) must stop with Overflow.
+// blank, a comma, a CR or an LF ends it, its number (sign, digits, point,
+// digits, exponent with E or D) is converted by strtod, rounded to the nearest
+// whole number, ties to the even one, and anything whose magnitude lies
+// beyond -32768..32767 (a double's range too) must stop with Overflow.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -80,8 +80,8 @@ void ExpectValue(std::string_view field, Expected& expected) {
   expected.value = static_cast<std::int16_t>(rounded);
 }
 
-// One read from `from`: blanks skipped, the field up to a blank, comma or CR,
-// then blanks and one comma, or a CR with its LF.
+// One read from `from`: blanks skipped, the field up to a blank, comma, CR or
+// LF, then blanks and one comma, or one line end (CR LF, CR or LF).
 Expected ExpectedRead(std::string_view bytes, std::size_t from) {
   Expected expected;
   std::size_t at = from;
@@ -90,11 +90,11 @@ Expected ExpectedRead(std::string_view bytes, std::size_t from) {
     expected.status = ReadStatus::PastEnd;
     return expected;
   }
-  std::size_t end = bytes.find_first_of(" ,\r", at);
+  std::size_t end = bytes.find_first_of(" ,\r\n", at);
   if (end == std::string_view::npos) end = bytes.size();
   ExpectValue(bytes.substr(at, end - at), expected);
   while (end < bytes.size() && bytes[end] == ' ') ++end;
-  if (end < bytes.size() && bytes[end] == ',') {
+  if (end < bytes.size() && (bytes[end] == ',' || bytes[end] == '\n')) {
     ++end;
   } else if (end < bytes.size() && bytes[end] == '\r') {
     ++end;

@@ -2,10 +2,10 @@
 // the settings file's names are read: field after field until the input ends.
 // Each read is checked against the field rules read on their own: blanks
 // before a field are skipped; a quoted field runs to the next quote (or the
-// end), then blanks and a comma or a CR with its LF are taken; an unquoted
-// field runs to a comma or a CR, less leading blanks, tabs and line feeds and
-// trailing blanks. And each value, written as the game writes a text line,
-// must read back as itself when it holds no quote.
+// end), then blanks and a comma or a line end (CR LF, CR or LF) are taken; an
+// unquoted field runs to a comma, a CR or an LF, less leading blanks and tabs
+// and trailing blanks. And each value, written as the game writes a text
+// line, must read back as itself when it holds no quote.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,10 +16,10 @@
 namespace ormen::fuzz {
 namespace {
 
-// Past the blanks and one comma, or one CR and the LF after it.
+// Past the blanks and one comma, or one line end: CR LF, CR or LF.
 std::size_t AfterFieldEnd(std::string_view bytes, std::size_t at) {
   while (at < bytes.size() && bytes[at] == ' ') ++at;
-  if (at < bytes.size() && bytes[at] == ',') return at + 1;
+  if (at < bytes.size() && (bytes[at] == ',' || bytes[at] == '\n')) return at + 1;
   if (at < bytes.size() && bytes[at] == '\r') {
     ++at;
     if (at < bytes.size() && bytes[at] == '\n') ++at;
@@ -48,12 +48,10 @@ Expected QuotedField(std::string_view bytes, std::size_t quote) {
 
 Expected UnquotedField(std::string_view bytes, std::size_t start) {
   Expected expected;
-  std::size_t end = bytes.find_first_of(",\r", start);
+  std::size_t end = bytes.find_first_of(",\r\n", start);
   if (end == std::string_view::npos) end = bytes.size();
   std::size_t first = start;
-  while (first < end && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\n')) {
-    ++first;
-  }
+  while (first < end && (bytes[first] == ' ' || bytes[first] == '\t')) ++first;
   std::size_t last = end;
   while (last > first && bytes[last - 1] == ' ') --last;
   expected.value = Text(bytes.substr(first, last - first));

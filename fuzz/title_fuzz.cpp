@@ -4,9 +4,9 @@
 // (even: vilbor.img, odd: 2.img), the rest is its file; the other one is
 // data/'s. A key ends the colour show at once, as a player's would.
 // What the pictures must give, from the files split into lines on their own
-// (only a CR ends a line, an LF after it is part of its end): a file with
-// fewer lines than its picture has rows stops with "Input past end of file";
-// otherwise a cell is set where its line has a "1". The set cells, and only
+// (a CR or an LF ends a line, an LF right after a CR is part of its end): a
+// file with fewer lines than its picture has rows stops with "Input past end
+// of file"; otherwise a cell is set where its line has a "1". The set cells, and only
 // they, are lit on the 320x200 screen of the show (the banner's in 3x2
 // boxes at (3 column + 20, 2 row + 70), the second picture's in 5x4 boxes at
 // (5 column + 129, 4 row + 120)), and the banner's are white 3x1 boxes at
@@ -36,16 +36,17 @@ struct Picture {
   }
 };
 
-// The lines of a file, cut at each CR (and an LF right after it).
+// The lines of a file, cut at each CR or LF (an LF right after a CR belongs
+// to that CR's line end).
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
   std::vector<std::string_view> lines;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    std::size_t cr = bytes.find('\r', at);
-    if (cr == std::string_view::npos) cr = bytes.size();
-    lines.push_back(bytes.substr(at, cr - at));
-    at = cr + 1;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    std::size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 1;
+    if (end < bytes.size() && bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
   }
   return lines;
 }

@@ -1,8 +1,8 @@
 // The file services: numbered open files in the current directory, text files
-// read field by field or line by line and written line by line (CR LF, no
-// character translation), and record files read and written record by record.
-// Only regular files are opened; anything else (a directory, a FIFO, a
-// device) is an access error.
+// read field by field or line by line (a line ends at CR LF, a lone CR or a
+// lone LF) and written line by line (CR LF, no character translation), and
+// record files read and written record by record. Only regular files are
+// opened; anything else (a directory, a FIFO, a device) is an access error.
 // Every failure is a fatal stop with the message the game's files can meet.
 #pragma once
 
@@ -28,7 +28,9 @@ enum class FileMode : std::int16_t {
 inline constexpr std::int16_t kDefaultRecordLength = 128;
 
 // The readers over bytes: a cursor into a text file's contents. The file
-// services read through it, and tests can feed it any bytes.
+// services read through it, and tests can feed it any bytes. A field ends at
+// a comma or a line end (an integer field also at a blank); a line at its
+// line end: CR LF, CR or LF.
 struct TextCursor {
   std::string_view bytes;
   std::size_t position = 0;

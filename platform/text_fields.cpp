@@ -1,6 +1,8 @@
 // The text-file readers over bytes: fields and lines as the game's text files
-// are cut into them, and the bytes of the lines the game writes. Only a CR
-// ends a line (its LF is taken along); a lone LF is an ordinary character.
+// are cut into them, and the bytes of the lines the game writes. A line ends
+// at CR LF, at a lone CR or at a lone LF, so that files written on DOS and
+// on Linux read alike; an LF right after a CR belongs to that CR's line end,
+// and an LF before a CR ends a line of its own. The game writes CR LF.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -38,16 +40,24 @@ std::string_view TakeUntil(TextCursor& cursor, std::string_view terminators) {
   return cursor.bytes.substr(start, end - start);
 }
 
-// Takes a CR and the LF after it, when the cursor stands on a CR.
+// The bytes that start a line end.
+constexpr std::string_view kLineEnds = "\r\n";
+
+// Takes the line end the cursor stands on, if any: CR LF, CR or LF.
 void TakeLineEnd(TextCursor& cursor) {
-  if (AtEnd(cursor) || Current(cursor) != kCarriageReturn) return;
+  if (AtEnd(cursor)) return;
+  if (Current(cursor) == kLineFeed) {
+    ++cursor.position;
+    return;
+  }
+  if (Current(cursor) != kCarriageReturn) return;
   ++cursor.position;
   if (!AtEnd(cursor) && Current(cursor) == kLineFeed) ++cursor.position;
 }
 
 // What follows a field's value (or a quoted value's closing quote): blanks
-// are skipped, then a comma is taken, or a CR with the LF after it; anything
-// else is left for the next read.
+// are skipped, then a comma is taken, or a line end; anything else is left
+// for the next read.
 void FinishField(TextCursor& cursor) {
   SkipBlanks(cursor);
   if (!AtEnd(cursor) && Current(cursor) == kComma) {
@@ -161,8 +171,8 @@ ReadStatus ReadTextFieldAt(TextCursor& cursor, Text& value) {
     FinishField(cursor);
     return ReadStatus::Ok;
   }
-  std::string_view raw = TakeUntil(cursor, ",\r");
-  const std::size_t first = raw.find_first_not_of(" \t\n");
+  std::string_view raw = TakeUntil(cursor, ",\r\n");
+  const std::size_t first = raw.find_first_not_of(" \t");
   raw = first == std::string_view::npos ? std::string_view() : raw.substr(first);
   const std::size_t last = raw.find_last_not_of(kBlank);
   raw = last == std::string_view::npos ? std::string_view() : raw.substr(0, last + 1);
@@ -174,14 +184,14 @@ ReadStatus ReadTextFieldAt(TextCursor& cursor, Text& value) {
 ReadStatus ReadIntegerFieldAt(TextCursor& cursor, std::int16_t& value) {
   SkipBlanks(cursor);
   if (AtEnd(cursor)) return ReadStatus::PastEnd;
-  const std::string_view field = TakeUntil(cursor, " ,\r");
+  const std::string_view field = TakeUntil(cursor, " ,\r\n");
   FinishField(cursor);
   return FieldNumber(field, value);
 }
 
 ReadStatus ReadLineAt(TextCursor& cursor, Text& value) {
   if (AtEnd(cursor)) return ReadStatus::PastEnd;
-  value = Text(TakeUntil(cursor, "\r"));
+  value = Text(TakeUntil(cursor, kLineEnds));
   TakeLineEnd(cursor);
   return ReadStatus::Ok;
 }

@@ -68,7 +68,8 @@ TEST(TextFields, CutAsTheRulesSay) {
       {"comma unquoted", "a,b\r\n", {"a", "b"}},
       {"blanks inside unquoted kept", "Anna Berg\r\n", {"Anna Berg"}},
       {"leading and trailing blanks", "   lead and trail   \r\n", {"lead and trail"}},
-      {"leading tabs and line feeds", "\t\n \tx\r\n", {"x"}},
+      {"leading tabs", "\t \tx\r\n", {"x"}},
+      {"a line of a tab is an empty field", "\t\n \tx\r\n", {"", "x"}},
       {"trailing tab is no blank", "x\t\r\n", {"x\t"}},
       {"blanks in quotes kept", "  \"  kept  \"\r\n", {"  kept  "}},
       {"blanks then comma after quotes", "\"q\"   ,next\r\n", {"q", "next"}},
@@ -78,10 +79,18 @@ TEST(TextFields, CutAsTheRulesSay) {
       {"blank before comma", "a , b\r\n", {"a", "b"}},
       {"comma at line end", "1,\r\n2\r\n", {"1", "", "2"}},
       {"CR without LF", "x\ry", {"x", "y"}},
-      {"LF alone ends nothing", "a\nb\r\n", {"a\nb"}},
+      {"LF alone ends the field", "a\nb\r\n", {"a", "b"}},
+      {"LF after a quoted field", "\"q\"  \nnext\n", {"q", "next"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"CR LF LF is two line ends", "a\r\n\nb", {"a", "", "b"}},
+      {"empty lines with LF", "\n\n", {"", ""}},
+      {"every line end mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"LF inside quotes kept", "\"x\ny\"\n", {"x\ny"}},
       {"only blanks", "   ", {}},
       {"nothing", "", {}},
       {"settings file", "\"\"\r\n\"Kalle\"\r\n\"Lisa\"\r\n3\r\n", {"", "Kalle", "Lisa", "3"}},
+      {"settings file with LF", "\"\"\n\"Kalle\"\n\"Lisa\"\n3\n", {"", "Kalle", "Lisa", "3"}},
+      {"header lines with LF", "JASC-PAL\n0100\n16\n", {"JASC-PAL", "0100", "16"}},
       {"code page bytes untouched", "\"G\x94ran \x86\x84\"\r\n", {"G\x94ran \x86\x84"}},
       {"Ctrl-Z is an ordinary byte", "a\x1a\r\nb\r\n", {"a\x1a", "b"}},
       {"line end inside quotes", "\"x\r\ny\"\r\n", {"x\r\ny"}},
@@ -102,6 +111,14 @@ TEST(TextFields, LeaveTheCursorAfterTheLineEnd) {
   TextCursor after_quote{quoted};
   ASSERT_EQ(ReadTextFieldAt(after_quote, value), ReadStatus::Ok);
   EXPECT_EQ(after_quote.position, 7u);
+  const std::string lf = "PALETTE\nnext";
+  TextCursor after_lf{lf};
+  ASSERT_EQ(ReadTextFieldAt(after_lf, value), ReadStatus::Ok);
+  EXPECT_EQ(after_lf.position, 8u);
+  const std::string quoted_lf = "\"a\"  \nb";
+  TextCursor after_quote_lf{quoted_lf};
+  ASSERT_EQ(ReadTextFieldAt(after_quote_lf, value), ReadStatus::Ok);
+  EXPECT_EQ(after_quote_lf.position, 6u);
 }
 
 struct IntegerCase {
@@ -141,6 +158,10 @@ TEST(IntegerFields, ReadAsTheRulesSay) {
       {"empty field before a comma", ",5", {0, 5}},
       {"leading zeros", "0007", {7}},
       {"palette values", "252 4 3\r\n256 -1 0\r\n", {252, 4, 3, 256, -1, 0}},
+      {"palette values with LF", "252 4 3\n256 -1 0\n", {252, 4, 3, 256, -1, 0}},
+      {"LF ends a number", "12\n34", {12, 34}},
+      {"empty field at an LF", "\n5", {0, 5}},
+      {"LF CR is two line ends", "1\n\r2", {1, 0, 2}},
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,7 +202,7 @@ struct LineCase {
   std::vector<Text> lines;
 };
 
-TEST(Lines, ReadWholeUpToTheCarriageReturn) {
+TEST(Lines, ReadWholeUpToTheLineEnd) {
   const std::string image_row = "   " + std::string(89, '1');
   const LineCase cases[] = {
       {"92 characters with leading blanks", image_row + "\r\n" + image_row + "\r\n",
@@ -190,14 +211,44 @@ TEST(Lines, ReadWholeUpToTheCarriageReturn) {
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"last line without line end", "one\r\nlast", {"one", "last"}},
       {"CR without LF", "x\ry\r\n", {"x", "y"}},
-      {"LF alone ends nothing", "a\nb\r\n", {"a\nb"}},
-      {"LF CR", "a\n\r\nb", {"a\n", "b"}},
+      {"LF alone ends the line", "a\nb\r\n", {"a", "b"}},
+      {"LF CR is two line ends", "a\n\r\nb", {"a", "", "b"}},
+      {"CR LF LF is two line ends", "a\r\n\nb", {"a", "", "b"}},
+      {"92 characters with LF", image_row + "\n" + image_row + "\n", {image_row, image_row}},
+      {"empty lines with LF", "\n\n", {"", ""}},
+      {"every line end mixed", "a\r\nb\nc\rd\n", {"a", "b", "c", "d"}},
       {"blanks only", "  \r\n", {"  "}},
       {"nothing", "", {}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(AllLines(c.bytes), c.lines);
+  }
+}
+
+// The same file written on Linux, with LF where DOS writes CR LF, reads
+// field for field and line for line as the CR LF one.
+TEST(LineEnds, AnLfFileReadsAsItsCrLfTwin) {
+  const std::string crlf_files[] = {
+      "\"\"\r\n\"Kalle\"\r\n\" G\x94ran \"\r\n\"\"\r\n\"Lisa\"\r\n3\r\n",
+      "JASC-PAL\r\n0100\r\n16\r\n255 128 0\r\n4 3 2\r\n",
+      "  1111 0 1\r\n\r\n1,1 \"1\"\r\nlast",
+      "a, b ,c\r\n,\r\n 7 \r\n\r\n",
+  };
+  for (const std::string& crlf : crlf_files) {
+    SCOPED_TRACE(crlf);
+    std::string lf;
+    for (std::size_t at = 0; at < crlf.size(); ++at) {
+      if (crlf.compare(at, 2, "\r\n") != 0) lf += crlf[at];
+    }
+    ASSERT_EQ(lf.find('\r'), std::string::npos);
+    const std::vector<Text> fields = AllTextFields(crlf);
+    EXPECT_GT(fields.size(), 3u);
+    EXPECT_EQ(AllTextFields(lf), fields);
+    EXPECT_EQ(AllIntegerFields(lf), AllIntegerFields(crlf));
+    const std::vector<Text> lines = AllLines(crlf);
+    EXPECT_GT(lines.size(), 3u);
+    EXPECT_EQ(AllLines(lf), lines);
   }
 }
 

@@ -144,6 +144,50 @@ TEST(LoadPaletteTest, TooShortAFileEndsTheProgram) {
   EXPECT_NE(result.exit_status, 0);
 }
 
+// The game's palette file with its CR LF line ends changed: LF alone (as a
+// Linux editor saves it), or a lone CR, loads the same colours and register 10.
+TEST(LoadPaletteTest, TheShippedPaletteWithOtherLineEndsLoadsTheSameColours) {
+  const std::string shipped = testing::ReadWholeFile(testing::DataDir() / "palette.pal");
+  ASSERT_NE(shipped.find("\r\n"), std::string::npos);
+  const auto load = [](const std::string& bytes, TargetPalette& loaded, Rgb& register10) {
+    PlayDir dir(false);
+    dir.Write("palette.pal", bytes);
+    HeadlessDisplay display;
+    ExpectCleanEnd(RunWithGame(display, [&](Game& game) {
+      LoadPalette(game);
+      loaded = game.palette;
+      register10 = display.ReadColourRegister(10);
+    }));
+  };
+  TargetPalette crlf{};
+  Rgb crlf_register10{};
+  load(shipped, crlf, crlf_register10);
+  EXPECT_NE(crlf[10].red + crlf[10].green + crlf[10].blue, 0)
+      << "the game's colour 10 is not black";
+  for (const char* line_end : {"\n", "\r"}) {
+    SCOPED_TRACE(line_end[0] == '\n' ? "LF" : "CR");
+    std::string changed;
+    for (std::size_t at = 0; at < shipped.size(); ++at) {
+      if (shipped.compare(at, 2, "\r\n") == 0) {
+        changed += line_end;
+        ++at;
+      } else {
+        changed += shipped[at];
+      }
+    }
+    TargetPalette loaded{};
+    Rgb register10{};
+    load(changed, loaded, register10);
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+      SCOPED_TRACE("colour " + std::to_string(i));
+      EXPECT_EQ(loaded[i].red, crlf[i].red);
+      EXPECT_EQ(loaded[i].green, crlf[i].green);
+      EXPECT_EQ(loaded[i].blue, crlf[i].blue);
+    }
+    EXPECT_EQ(register10, crlf_register10);
+  }
+}
+
 // --- Fades
 
 using Registers = std::array<Rgb, 16>;

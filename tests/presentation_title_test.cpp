@@ -381,6 +381,37 @@ TEST(TitleFilesTest, AMissing2ImgStopsWithFileNotFoundBeforeTheShow) {
   EXPECT_EQ(run.FramesIn(VideoMode::Mode320x200x256), 0) << "nothing of the show was drawn";
 }
 
+// The game's pictures saved with LF line ends (as a Linux editor writes
+// them) show the same cells, in the show and on the game screen.
+TEST(TitleFilesTest, PicturesWithLfLineEndsShowTheSameCells) {
+  const auto with_lf = [](const std::string& crlf) {
+    std::string lf;
+    for (std::size_t at = 0; at < crlf.size(); ++at) {
+      if (crlf.compare(at, 2, "\r\n") != 0) lf += crlf[at];
+    }
+    return lf;
+  };
+  PlayDir shipped;
+  HeadlessDisplay crlf_display(Guarded());
+  const TitleRun crlf = PlayTitle(crlf_display, {"x"});
+  ASSERT_TRUE(crlf.returned);
+  ASSERT_EQ(crlf.first_show_frame.size(), 320u * 200u);
+  ASSERT_NE(std::count(crlf.screen_after.begin(), crlf.screen_after.end(), 15), 0)
+      << "the game's banner has lit cells";
+  for (const char* name : {"vilbor.img", "2.img"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = shipped.Read(name);
+    ASSERT_NE(bytes.find("\r\n"), std::string::npos);
+    PlayDir dir;
+    dir.Write(name, with_lf(bytes));
+    HeadlessDisplay display(Guarded());
+    const TitleRun lf = PlayTitle(display, {"x"});
+    ASSERT_TRUE(lf.returned) << lf.result.message;
+    EXPECT_TRUE(lf.first_show_frame == crlf.first_show_frame) << "the show's cells";
+    EXPECT_TRUE(lf.screen_after == crlf.screen_after) << "the game screen's banner";
+  }
+}
+
 TEST(TitleFilesTest, TooShortPicturesStopWithInputPastEndOfFile) {
   struct Case {
     const char* file;

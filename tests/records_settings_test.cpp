@@ -102,6 +102,41 @@ TEST_F(SettingsTest, LoadingLeavesTheFileAsItWas) {
   EXPECT_EQ(game.difficulty, 3);
 }
 
+// A settings file written with LF line ends (by a Linux editor) loads as its
+// CR LF twin, and the next save writes CR LF again.
+TEST_F(SettingsTest, AFileWithLfLineEndsLoadsAndIsSavedWithCrLf) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* names[5];
+    Difficulty difficulty;
+    std::string saved;
+  } cases[] = {
+      {"quoted",
+       "\"Kalle\"\n\"\"\n\" G\x94ran \"\n\"Anna Berg\"\n\"Lisa\"\n4\n",
+       {"Kalle", "", " G\x94ran ", "Anna Berg", "Lisa"},
+       4,
+       "\"Kalle\"\r\n\"\"\r\n\" G\x94ran \"\r\n\"Anna Berg\"\r\n\"Lisa\"\r\n4\r\n"},
+      {"unquoted, no line end after the Difficulty",
+       "Kalle\nBo\n\n\nCi\n3",
+       {"Kalle", "Bo", "", "", "Ci"},
+       3,
+       "\"Kalle\"\r\n\"Bo\"\r\n\"\"\r\n\"\"\r\n\"Ci\"\r\n3\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("namn.dat", c.bytes);
+    Game loaded(display);
+    const ProgramResult result = Run([&] { LoadSettings(loaded); });
+    ASSERT_EQ(result.message, "");
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(loaded.recent_names[i + 1], c.names[i]) << i;
+    EXPECT_EQ(loaded.difficulty, c.difficulty);
+    EXPECT_EQ(dir.Read("namn.dat"), c.bytes) << "loading leaves the file as it was";
+    SaveSettings(loaded);
+    EXPECT_EQ(dir.Read("namn.dat"), c.saved);
+  }
+}
+
 TEST_F(SettingsTest, ShortFileStopsWithInputPastEndOfFile) {
   const std::string shorts[] = {"\"A\"\r\n\"B\"\r\n",
                                 "\"A\"\r\n\"B\"\r\n\"C\"\r\n\"D\"\r\n\"E\"\r\n", "  "};
@@ -129,6 +164,27 @@ TEST(SettingsStartUp, ShortFileEndsStartUpWithItsMessage) {
   EXPECT_NE(result.exit_status, 0);
   EXPECT_EQ(display.CurrentMode(), VideoMode::TextScreen);
   EXPECT_EQ(dir.Read("namn.dat"), bytes);
+}
+
+// Before, an LF-only file was one field to the readers and stopped the start
+// with "Input past end of file"; now the game starts with its Difficulty.
+TEST(SettingsStartUp, AFileWithLfLineEndsStartsTheGameWithItsDifficulty) {
+  testing::PlayDir dir;
+  dir.Write("namn.dat", "\"\"\n\"\"\n\"\"\n\"Kalle\"\n\"Lisa\"\n5\n");
+  HeadlessOptions options;
+  options.frame_limit = 20000;
+  HeadlessDisplay display(options);
+  std::string title;
+  display.OnFrame([&](HeadlessDisplay& d) {
+    if (d.CurrentMode() == VideoMode::Mode640x480x16 && d.ScreenText(14, 24, 5) == "Spela") {
+      title = d.ScreenText(7, 53, 18);
+      d.Stop();
+    }
+  });
+  const ProgramResult result = RunProgram(display);
+  EXPECT_EQ(result.message, "");
+  EXPECT_TRUE(result.stopped) << "stopped at the main menu";
+  EXPECT_EQ(title, "Highscore - Extrem");
 }
 
 }  // namespace
