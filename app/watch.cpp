@@ -1,5 +1,9 @@
 #include "app/watch.h"
 
+#include <new>
+#include <string_view>
+#include <utility>
+
 #include "app/program.h"
 #include "core/cell_painter.h"
 #include "core/game.h"
@@ -74,24 +78,38 @@ ProgramResult PlayBackReplay(Display& display, const Replay& replay, PlaybackMod
 }
 
 bool LoadReplayFile(const std::string& path, Replay& replay, std::string& error) {
-  // A replay of days of play is some megabytes; more is no replay.
-  constexpr std::size_t kLargestReplay = 64u << 20;
-  bool ok = false;
-  const std::string text = ReadFileStart(path, kLargestReplay + 1, ok);
-  if (!ok) {
-    error = "cannot read the replay " + path;
+  LineFile file(path, kLargestReplayBytes);
+  if (file.TooLarge()) {
+    error = path + ": too large for a replay (" + file.Error() + ", at most " +
+            std::to_string(kLargestReplayBytes) + ")";
     return false;
   }
-  if (text.size() > kLargestReplay) {
-    error = path + ": too large for a replay";
+  if (!file.Error().empty()) {
+    error = "cannot read the replay " + path + ": " + file.Error();
     return false;
   }
-  const ReplayReading reading = ReadReplay(text);
-  if (!reading.ok) {
-    error = path + ":" + std::to_string(reading.line) + ": " + reading.error;
+  // A file within the size limit takes a few times its size; where even
+  // that is not to be had, it is told as any other fault of the file.
+  try {
+    ReplayReading reading =
+        ReadReplay([&file](std::string_view& line) { return file.Next(line); });
+    if (file.TooLarge()) {
+      error = path + ": too large for a replay (" + file.Error() + ")";
+      return false;
+    }
+    if (!file.Error().empty()) {
+      error = "cannot read the replay " + path + ": " + file.Error();
+      return false;
+    }
+    if (!reading.ok) {
+      error = path + ":" + std::to_string(reading.line) + ": " + reading.error;
+      return false;
+    }
+    replay = std::move(reading.replay);
+  } catch (const std::bad_alloc&) {
+    error = path + ": too little memory to read the replay";
     return false;
   }
-  replay = reading.replay;
   return true;
 }
 

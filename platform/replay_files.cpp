@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -81,6 +82,87 @@ std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok) 
   close(descriptor);
   ok = true;
   return bytes;
+}
+
+LineFile::LineFile(const std::string& path, std::size_t largest) : largest_(largest) {
+  std::string error = Open(path);
+  if (!error.empty()) Fail(std::move(error));
+}
+
+std::string LineFile::Open(const std::string& path) {
+  // Not blocking, so that a FIFO without a writer opens at once (and is then
+  // refused as no regular file).
+  descriptor_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor_ < 0) return std::strerror(errno);
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (static_cast<std::uintmax_t>(status.st_size) > largest_) {
+    too_large_ = true;
+    return std::to_string(status.st_size) + " bytes";
+  }
+  const int flags = fcntl(descriptor_, F_GETFL);
+  if (flags < 0 || fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return std::strerror(errno);
+  return {};
+}
+
+LineFile::~LineFile() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+void LineFile::Fail(std::string error) {
+  error_ = std::move(error);
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  at_end_ = true;
+}
+
+bool LineFile::ReadPiece() {
+  constexpr std::size_t kPiece = 64 * 1024;
+  // What was given as lines goes first, so that the buffer holds a piece and
+  // the line being read, never the file.
+  buffer_.erase(0, start_);
+  start_ = 0;
+  const std::size_t at = buffer_.size();
+  buffer_.resize(at + kPiece);
+  std::size_t got = 0;
+  const int error = file_system::ReadAt(descriptor_, reinterpret_cast<std::uint8_t*>(&buffer_[at]),
+                                        kPiece, static_cast<off_t>(read_), got);
+  buffer_.resize(at + got);
+  read_ += got;
+  if (error != 0) {
+    Fail(std::strerror(error));
+    return false;
+  }
+  if (read_ > largest_) {  // the file grew while it was read
+    too_large_ = true;
+    Fail("over " + std::to_string(largest_) + " bytes");
+    return false;
+  }
+  if (got < kPiece) at_end_ = true;
+  return true;
+}
+
+bool LineFile::Next(std::string_view& line) {
+  std::size_t searched = start_;
+  for (;;) {
+    const std::size_t end = buffer_.find('\n', searched);
+    if (end != std::string::npos) {
+      line = std::string_view(buffer_).substr(start_, end - start_);
+      start_ = end + 1;
+      return true;
+    }
+    if (at_end_) {
+      if (!error_.empty() || start_ >= buffer_.size()) return false;
+      line = std::string_view(buffer_).substr(start_);
+      start_ = buffer_.size();
+      return true;
+    }
+    searched = buffer_.size() - start_;
+    if (!ReadPiece()) return false;
+  }
 }
 
 void RemoveFileQuietly(const std::string& path) { unlink(path.c_str()); }

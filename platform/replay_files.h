@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ormen {
@@ -24,6 +25,44 @@ std::vector<std::string> TextFilesIn(const std::string& directory);
 // The first `limit` bytes of a file ("" when it cannot be read), or the
 // whole file; `ok` tells whether it could be read.
 std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok);
+
+// A file read a line at a time, a piece at a time: what it holds is one
+// piece and the longest line, however long the file. Only a regular file of
+// at most `largest` bytes is read, its size asked before any byte is, so
+// that a file too large costs nothing; opening never waits (a FIFO, a
+// device).
+class LineFile {
+ public:
+  LineFile(const std::string& path, std::size_t largest);
+  ~LineFile();
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  // Why the file cannot be read (the system's reason, "not a regular file",
+  // or, with TooLarge(), its size); empty while it can.
+  const std::string& Error() const { return error_; }
+  bool TooLarge() const { return too_large_; }
+
+  // The next line, without its "\n" (the last may have none), valid until
+  // the next call. False after the last line, or when a read fails (Error()
+  // then tells why).
+  bool Next(std::string_view& line);
+
+ private:
+  // Opens the file: "" or why it cannot be read.
+  std::string Open(const std::string& path);
+  bool ReadPiece();
+  void Fail(std::string error);
+
+  int descriptor_ = -1;
+  std::size_t largest_;
+  std::string buffer_;     // bytes read and not yet given as lines
+  std::size_t start_ = 0;  // of the next line in buffer_
+  std::size_t read_ = 0;   // bytes read from the file so far
+  bool at_end_ = false;
+  bool too_large_ = false;
+  std::string error_;
+};
 
 void RemoveFileQuietly(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "replay/replay_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
@@ -10,10 +11,9 @@ namespace ormen {
 namespace {
 
 constexpr std::string_view kMagic = "ormen-replay";
-constexpr long kMaxFrames = 1'000'000'000;  // over 150 days of play
-constexpr std::size_t kMaxEvents = 10'000'000;
+constexpr std::int32_t kMaxFrames = 1'000'000'000;  // over 150 days of play
 
-std::string EscapeKey(const Text& key) {
+std::string EscapeKey(std::string_view key) {
   std::string escaped;
   for (const char c : key) {
     const auto byte = static_cast<unsigned char>(c);
@@ -35,26 +35,29 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool UnescapeKey(std::string_view text, Text& key) {
-  key.clear();
+bool UnescapeKey(std::string_view text, ReplayKey& replay_key) {
+  // The game's keys are one character, or two for an extended key.
+  constexpr std::size_t kLongestKey = 2;
+  char key[kLongestKey];
+  std::size_t size = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (text[i] == '\\') {
       if (i + 4 > text.size() || text[i + 1] != 'x') return false;
       const int high = HexDigit(text[i + 2]);
       const int low = HexDigit(text[i + 3]);
-      if (high < 0 || low < 0) return false;
-      key += static_cast<char>(high * 16 + low);
+      if (high < 0 || low < 0 || size == kLongestKey) return false;
+      key[size++] = static_cast<char>(high * 16 + low);
       i += 4;
-    } else if (byte > 0x20 && byte < 0x7F) {
-      key += text[i];
+    } else if (byte > 0x20 && byte < 0x7F && size < kLongestKey) {
+      key[size++] = text[i];
       ++i;
     } else {
       return false;
     }
   }
-  // The game's keys are one character, or two for an extended key.
-  return !key.empty() && key.size() <= 2;
+  replay_key = std::string_view(key, size);
+  return size > 0;
 }
 
 template <typename Number>
@@ -68,20 +71,6 @@ bool ParseNumber(std::string_view text, Number& value, Number low, Number high, 
   return true;
 }
 
-// The lines of a file, split at "\n" (a "\r" before it is dropped).
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // The line's value after "name ", or false when it is another line.
 bool Field(std::string_view line, std::string_view name, std::string_view& value) {
   if (line.size() <= name.size() || line.substr(0, name.size()) != name || line[name.size()] != ' ')
@@ -92,14 +81,51 @@ bool Field(std::string_view line, std::string_view name, std::string_view& value
 
 class Reader {
  public:
-  explicit Reader(const std::string& text) : lines_(Lines(text)) {}
+  explicit Reader(const ReplayLines& lines) : lines_(lines) {}
 
   ReplayReading Read() {
+    ReplayReading reading = ReadHeader();
+    if (!reading.ok) return reading;
+    reading.ok = false;
+    Replay& replay = reading.replay;
+    for (;;) {
+      std::string_view line;
+      if (!NextLine(line)) return Fault("the file ends without \"end\"");
+      if (line == "end") break;
+      ReplayEvent event;
+      std::string_view rest;
+      if (Field(line, "key", rest)) {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos ||
+            !ParseNumber(rest.substr(0, space), event.frame, 0, kMaxFrames) ||
+            !UnescapeKey(rest.substr(space + 1), event.key))
+          return Fault("expected \"key FRAME KEY\"");
+      } else if (Field(line, "focus", rest)) {
+        event.focus_loss = true;
+        if (!ParseNumber(rest, event.frame, 0, kMaxFrames))
+          return Fault("expected \"focus FRAME\"");
+      } else {
+        return Fault("expected \"key\", \"focus\" or \"end\"");
+      }
+      if (!replay.events.empty() && event.frame < replay.events.back().frame)
+        return Fault("frame " + std::to_string(event.frame) +
+                     " comes before the frame of the line above");
+      if (event.frame > replay.frames)
+        return Fault("frame " + std::to_string(event.frame) + " is past the game's end");
+      replay.events.push_back(event);
+    }
+    for (std::string_view line; NextLine(line);)
+      if (!line.empty()) return Fault("nothing may follow \"end\"");
+    reading.ok = true;
+    return reading;
+  }
+
+  ReplayReading ReadHeader() {
     ReplayReading reading;
     Replay& replay = reading.replay;
     std::string_view value;
     long format = 0;
-    if (!Next("ormen-replay", value) || !ParseNumber(value, format, 0L, kMaxFrames))
+    if (!Next("ormen-replay", value) || !ParseNumber(value, format, 0L, long{kMaxFrames}))
       return Fault("not a replay: the first line must be \"ormen-replay 1\"");
     if (format != kReplayFormat)
       return Fault("replay format " + std::string(value) + " is not known (this game reads 1)");
@@ -125,54 +151,25 @@ class Reader {
     if (!Next("stage", value) ||
         !ParseNumber(value, replay.stage, std::int16_t{1}, std::int16_t{32767}))
       return Fault("expected \"stage N\", N from 1");
-    if (!Next("frames", value) || !ParseNumber(value, replay.frames, 0L, kMaxFrames))
+    if (!Next("frames", value) || !ParseNumber(value, replay.frames, 0L, long{kMaxFrames}))
       return Fault("expected \"frames N\"");
-    for (;;) {
-      if (index_ >= lines_.size()) {
-        ++index_;
-        return Fault("the file ends without \"end\"");
-      }
-      const std::string_view line = lines_[index_++];
-      if (line == "end") break;
-      if (replay.events.size() >= kMaxEvents) return Fault("too many keys");
-      ReplayEvent event;
-      std::string_view rest;
-      if (Field(line, "key", rest)) {
-        const std::size_t space = rest.find(' ');
-        if (space == std::string_view::npos ||
-            !ParseNumber(rest.substr(0, space), event.frame, 0L, kMaxFrames) ||
-            !UnescapeKey(rest.substr(space + 1), event.key))
-          return Fault("expected \"key FRAME KEY\"");
-      } else if (Field(line, "focus", rest)) {
-        event.focus_loss = true;
-        if (!ParseNumber(rest, event.frame, 0L, kMaxFrames))
-          return Fault("expected \"focus FRAME\"");
-      } else {
-        return Fault("expected \"key\", \"focus\" or \"end\"");
-      }
-      if (!replay.events.empty() && event.frame < replay.events.back().frame)
-        return Fault("frame " + std::to_string(event.frame) +
-                     " comes before the frame of the line above");
-      if (event.frame > replay.frames)
-        return Fault("frame " + std::to_string(event.frame) + " is past the game's end");
-      replay.events.push_back(std::move(event));
-    }
-    for (; index_ < lines_.size(); ++index_)
-      if (!lines_[index_].empty()) {
-        ++index_;
-        return Fault("nothing may follow \"end\"");
-      }
     reading.ok = true;
     return reading;
   }
 
  private:
+  // The next line, its "\r" dropped; false at the end of the file. Either
+  // way it counts as a line, so that a fault is told at it.
+  bool NextLine(std::string_view& line) {
+    ++count_;
+    if (!lines_(line)) return false;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+
   bool Next(std::string_view name, std::string_view& value) {
-    if (index_ >= lines_.size()) {
-      ++index_;
-      return false;
-    }
-    return Field(lines_[index_++], name, value);
+    std::string_view line;
+    return NextLine(line) && Field(line, name, value);
   }
 
   // Ten whole numbers from `low` to 32767, one space apart.
@@ -190,13 +187,13 @@ class Reader {
 
   ReplayReading Fault(std::string error) const {
     ReplayReading reading;
-    reading.line = static_cast<int>(index_);
+    reading.line = count_;
     reading.error = std::move(error);
     return reading;
   }
 
-  std::vector<std::string_view> lines_;
-  std::size_t index_ = 0;
+  const ReplayLines& lines_;
+  int count_ = 0;  // lines taken
 };
 
 }  // namespace
@@ -223,12 +220,30 @@ std::string WriteReplay(const Replay& replay) {
     if (event.focus_loss)
       out << "focus " << event.frame << '\n';
     else
-      out << "key " << event.frame << ' ' << EscapeKey(event.key) << '\n';
+      out << "key " << event.frame << ' ' << EscapeKey(event.key.View()) << '\n';
   }
   out << "end\n";
   return out.str();
 }
 
-ReplayReading ReadReplay(const std::string& text) { return Reader(text).Read(); }
+ReplayKey::ReplayKey(std::string_view text) {
+  size_ = static_cast<std::uint8_t>(std::min(text.size(), bytes_.size()));
+  std::copy_n(text.begin(), size_, bytes_.begin());
+}
+
+ReplayReading ReadReplay(const ReplayLines& lines) { return Reader(lines).Read(); }
+
+ReplayReading ReadReplay(std::string_view text) {
+  // Split at "\n"; after the last one only a line that is not empty.
+  return ReadReplay([&text](std::string_view& line) {
+    if (text.empty()) return false;
+    const std::size_t end = text.find('\n');
+    line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return true;
+  });
+}
+
+ReplayReading ReadReplayHeader(const ReplayLines& lines) { return Reader(lines).ReadHeader(); }
 
 }  // namespace ormen

@@ -27,8 +27,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text.h"
@@ -37,10 +40,37 @@ namespace ormen {
 
 inline constexpr int kReplayFormat = 1;
 
+// The largest replay file that is read; a larger one is refused by its size
+// alone, before it is read. A game's replay is a few kilobytes: a key line
+// is 10 to 16 bytes, so 4 MiB of them hold 260,000 to 400,000 keys, two
+// keys a second for a day and more of play, and reading that many takes a
+// few megabytes of memory.
+inline constexpr std::size_t kLargestReplayBytes = std::size_t{4} << 20;
+
+// A key as the game's queue takes it, one byte or two (an extended key),
+// held in place: a replay of many keys takes little room.
+class ReplayKey {
+ public:
+  ReplayKey() = default;
+  // The first two bytes of `text`.
+  ReplayKey(std::string_view text);  // NOLINT(google-explicit-constructor): a key is its text
+  ReplayKey(const char* text) : ReplayKey(std::string_view(text)) {}  // NOLINT
+  ReplayKey(const Text& text) : ReplayKey(std::string_view(text)) {}  // NOLINT
+
+  std::string_view View() const { return {bytes_.data(), size_}; }
+  Text ToText() const { return Text(View()); }
+  std::size_t size() const { return size_; }
+  friend bool operator==(const ReplayKey&, const ReplayKey&) = default;
+
+ private:
+  std::array<char, 2> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
 struct ReplayEvent {
-  long frame = 0;
+  std::int32_t frame = 0;
   bool focus_loss = false;  // else a key
-  Text key;
+  ReplayKey key;
   friend bool operator==(const ReplayEvent&, const ReplayEvent&) = default;
 };
 
@@ -67,8 +97,19 @@ struct ReplayReading {
   std::string error;  // what is wrong there
 };
 
-// The whole file; any fault (unknown or missing line, a bad number, events
-// out of order or past the end, no "end") is told with its line.
-ReplayReading ReadReplay(const std::string& text);
+// Gives a file's lines one at a time, each without its "\n", valid until
+// the next call; false after the last.
+using ReplayLines = std::function<bool(std::string_view& line)>;
+
+// The whole file, line by line, stopping at the first fault: any fault
+// (unknown or missing line, a bad number, events out of order or past the
+// end, no "end") is told with its line. A "\r" before a line's "\n" is
+// dropped.
+ReplayReading ReadReplay(const ReplayLines& lines);
+ReplayReading ReadReplay(std::string_view text);
+
+// The lines before the events only (through "frames"): the replay without
+// its events, as far as those lines are right.
+ReplayReading ReadReplayHeader(const ReplayLines& lines);
 
 }  // namespace ormen

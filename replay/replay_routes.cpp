@@ -7,7 +7,7 @@
 namespace ormen {
 
 ReplayRecorder::ReplayRecorder(Display& display) : display_(display), start_(display.Frame()) {
-  for (const Text& key : display.QueuedKeys()) events_.push_back({0, false, key});
+  for (const Text& key : display.QueuedKeys()) events_.push_back({0, false, ReplayKey(key)});
   display_.SetKeyRoute(this);
 }
 
@@ -16,13 +16,13 @@ ReplayRecorder::~ReplayRecorder() { display_.SetKeyRoute(nullptr); }
 bool ReplayRecorder::PlayerKey(const Text& /*key*/) { return true; }
 
 void ReplayRecorder::KeyQueued(const Text& key, long frame) {
-  events_.push_back({Since(frame), false, key});
+  events_.push_back({Since(frame), false, ReplayKey(key)});
 }
 
 void ReplayRecorder::FocusLossNoted(long frame) { events_.push_back({Since(frame), true, {}}); }
 
-ReplayFeed::ReplayFeed(Display& display, std::vector<ReplayEvent> events, bool viewer)
-    : display_(display), events_(std::move(events)), viewer_(viewer) {
+ReplayFeed::ReplayFeed(Display& display, const std::vector<ReplayEvent>& events, bool viewer)
+    : display_(display), events_(events), viewer_(viewer) {
   display_.SetKeyRoute(this);
 }
 
@@ -60,7 +60,7 @@ void ReplayFeed::FeedDue() {
     if (events_[next_].focus_loss)
       display_.FeedFocusLoss();
     else
-      display_.FeedKey(events_[next_].key);
+      display_.FeedKey(events_[next_].key.ToText());
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/display.h"
@@ -30,7 +31,9 @@ class ReplayRecorder : public KeyRoute {
   const std::vector<ReplayEvent>& Events() const { return events_; }
 
  private:
-  long Since(long frame) const { return frame > start_ ? frame - start_ : 0; }
+  std::int32_t Since(long frame) const {
+    return static_cast<std::int32_t>(frame > start_ ? frame - start_ : 0);
+  }
 
   Display& display_;
   long start_;
@@ -40,8 +43,9 @@ class ReplayRecorder : public KeyRoute {
 class ReplayFeed : public KeyRoute {
  public:
   // Installs itself; `viewer`: whether the player's Esc and Enter act (a
-  // window) or every key of the player is thrown away (a check).
-  ReplayFeed(Display& display, std::vector<ReplayEvent> events, bool viewer);
+  // window) or every key of the player is thrown away (a check). The events
+  // must outlive the feed.
+  ReplayFeed(Display& display, const std::vector<ReplayEvent>& events, bool viewer);
   ~ReplayFeed() override;
   ReplayFeed(const ReplayFeed&) = delete;
   ReplayFeed& operator=(const ReplayFeed&) = delete;
@@ -63,7 +67,7 @@ class ReplayFeed : public KeyRoute {
   void FeedDue();
 
   Display& display_;
-  std::vector<ReplayEvent> events_;
+  const std::vector<ReplayEvent>& events_;
   bool viewer_;
   std::size_t next_ = 0;
   bool started_ = false;

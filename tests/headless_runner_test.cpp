@@ -1,13 +1,18 @@
 // The headless runner's command line as a user meets it: a key file it
 // cannot read and options it does not know are told and end with status 2;
 // --help, --version, and a run in a play directory of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "replay/replay_format.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -146,6 +151,126 @@ TEST(HeadlessRunner, VerifyTellsOkWhatDiffersOrTheFaultyLine) {
   const Outcome missing = RunRunner("--verify none.txt");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.output.find("cannot read the replay none.txt"), std::string::npos);
+}
+
+// AddressSanitizer reserves terabytes of address space as it starts, so a
+// build with it cannot run under a limit of its address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+struct LimitedOutcome {
+  int status = -1;  // the exit status, -1 when a signal ended it
+  int signal = 0;
+  std::string output;
+};
+
+// Runs the runner with `arguments` in a child whose address space is at most
+// `bytes` (but in a build with AddressSanitizer, see above).
+LimitedOutcome RunWithinAddressSpace(const std::vector<std::string>& arguments, rlim_t bytes) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open("limited-out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    const rlimit limit{bytes, bytes};
+    if (!kAddressSanitizer) setrlimit(RLIMIT_AS, &limit);
+    std::vector<char*> argv{const_cast<char*>(ORMEN_HEADLESS_RUNNER)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  LimitedOutcome outcome;
+  if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  outcome.output = testing::ReadWholeFile("limited-out.txt");
+  return outcome;
+}
+
+constexpr rlim_t kSmallAddressSpace = 600'000'000;
+
+// The key file's game's replay grown with `filler` lines to at most `size`
+// bytes: key lines go before its "end" (the header then claims the frames
+// they are at), blank lines after it.
+std::string GameFilledTo(std::string game, std::size_t size, const std::string& filler) {
+  std::string tail;
+  if (filler != "\n") {
+    const std::size_t frames = game.find("\nframes ") + 1;
+    game.replace(frames, game.find('\n', frames) - frames, "frames 100000");
+    game.resize(game.size() - 4);  // "end\n", after the keys
+    tail = "end\n";
+  }
+  std::size_t lines = (size - game.size() - tail.size()) / filler.size();
+  std::string block;
+  for (int i = 0; i < 4096; ++i) block += filler;
+  game.reserve(size);
+  for (; lines >= 4096; lines -= 4096) game += block;
+  for (; lines > 0; --lines) game += filler;
+  return game + tail;
+}
+
+// However large a file, reading it takes a few times the room of its bytes at
+// most (here within 600 MB of address space), and what is too large is
+// refused by its size: each run ends with a status, never a signal.
+TEST(HeadlessRunner, VerifyReadsAnyFileWithinLittleMemory) {
+  testing::PlayDir dir;
+  const std::string game = dir.Read(PlayAGame(dir));
+  constexpr std::size_t kOldLimit = std::size_t{64} << 20;
+  struct Case {
+    const char* what;
+    std::size_t size;
+    const char* filler;
+    int status;
+    const char* told;
+  };
+  for (const Case& c : {
+           Case{"keys up to the limit", kLargestReplayBytes, "key 99999 s\n", 3,
+                "keys after the game's end"},
+           Case{"blank lines up to the limit", kLargestReplayBytes, "\n", 0, "\nok\n"},
+           Case{"keys up to 64 MiB", kOldLimit - 1, "key 99999 s\n", 2, "too large for a replay"},
+           Case{"blank lines up to 64 MiB", kOldLimit - 1, "\n", 2, "too large for a replay"},
+       }) {
+    SCOPED_TRACE(c.what);
+    const std::string text = GameFilledTo(game, c.size, c.filler);
+    ASSERT_LE(text.size(), c.size);
+    ASSERT_GT(text.size(), c.size - 16);
+    dir.Write("large.txt", text);
+    const LimitedOutcome outcome = RunWithinAddressSpace({"--verify", "large.txt"}, kSmallAddressSpace);
+    EXPECT_EQ(outcome.signal, 0) << outcome.output;
+    EXPECT_EQ(outcome.status, c.status) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.told), std::string::npos) << outcome.output;
+  }
+}
+
+// A file over the size limit is refused by its size, before a byte of it is
+// read: a sparse file of 8 GiB is told at once, with its size.
+TEST(HeadlessRunner, AFileOverTheLimitIsRefusedByItsSize) {
+  testing::PlayDir dir;
+  struct Case {
+    const char* what;
+    std::uint64_t size;
+  };
+  for (const Case& c : {Case{"a byte over", kLargestReplayBytes + 1}, Case{"8 GiB", std::uint64_t{8} << 30}}) {
+    SCOPED_TRACE(c.what);
+    dir.Write("huge.txt", "");
+    std::filesystem::resize_file(dir.path() / "huge.txt", c.size);
+    const LimitedOutcome outcome = RunWithinAddressSpace({"--verify", "huge.txt"}, kSmallAddressSpace);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.output, "ormen-headless: huge.txt: too large for a replay (" + std::to_string(c.size) +
+                                  " bytes, at most " + std::to_string(kLargestReplayBytes) + ")\n");
+  }
 }
 
 TEST(HeadlessRunner, ReplayShowsTheGameToItsEnd) {

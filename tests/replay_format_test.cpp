@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/watch.h"
+#include "tests/support/play_dir.h"
 
 namespace ormen {
 namespace {
@@ -134,6 +139,94 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"focus 2001", "jump 2001\n", 15, "expected \"key\", \"focus\" or \"end\""},
         Fault{"end", "", 18, "the file ends without \"end\""},
         Fault{"end", "end\nkey 1 a\n", 19, "nothing may follow \"end\""}));
+
+// The lines of `text` as the file reader gives them, counting how many were
+// asked for.
+struct CountedLines {
+  std::vector<std::string> lines;
+  int asked = 0;
+  ReplayLines Source() {
+    return [this](std::string_view& line) {
+      if (asked >= static_cast<int>(lines.size())) return false;
+      line = lines[static_cast<std::size_t>(asked++)];
+      return true;
+    };
+  }
+};
+
+CountedLines LinesOf(const std::string& text) {
+  CountedLines counted;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    counted.lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return counted;
+}
+
+TEST(ReplayFormat, ReadingStopsAtTheFirstFaultyLine) {
+  std::string text = WriteReplay(Sample());
+  text.replace(text.find("key 300"), 7, "jump 300");
+  // The lines after it are never asked for.
+  for (int i = 0; i < 100'000; ++i) text += "\n";
+  CountedLines counted = LinesOf(text);
+  const ReplayReading reading = ReadReplay(counted.Source());
+  EXPECT_FALSE(reading.ok);
+  EXPECT_EQ(reading.line, 14);
+  EXPECT_EQ(counted.asked, 14);
+}
+
+TEST(ReplayFormat, TheHeaderIsReadFromItsOwnLinesAlone) {
+  for (const bool table : {true, false}) {
+    Replay sample = Sample();
+    sample.entered_table = table;
+    std::string text;
+    for (const char c : WriteReplay(sample)) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    CountedLines counted = LinesOf(text);
+    const ReplayReading header = ReadReplayHeader(counted.Source());
+    ASSERT_TRUE(header.ok) << header.line << ": " << header.error;
+    EXPECT_EQ(counted.asked, 10) << "through \"frames\"";
+    EXPECT_EQ(header.replay.entered_table, table);
+    EXPECT_EQ(header.replay.score, 125);
+    EXPECT_EQ(header.replay.frames, 4511);
+    EXPECT_TRUE(header.replay.events.empty());
+  }
+  CountedLines cut = LinesOf("ormen-replay 1\nversion 2.01\ndifficulty 3\n");
+  const ReplayReading header = ReadReplayHeader(cut.Source());
+  EXPECT_FALSE(header.ok);
+  EXPECT_EQ(header.line, 4);
+}
+
+// A replay file is read in pieces of 64 KiB: lines that cross from one
+// piece to the next, "\r\n" line ends and a last line without its "\n"
+// read as the text does.
+TEST(ReplayFile, ReadsInPiecesAsTheTextReads) {
+  testing::PlayDir dir(false);
+  Replay many = Sample();
+  many.events.clear();
+  many.frames = 400'000;
+  for (std::int32_t frame = 0; frame < 30'000; ++frame)
+    many.events.push_back({frame * 13, frame % 7 == 0, frame % 3 == 0 ? "a" : Text("\0H", 2)});
+  for (ReplayEvent& event : many.events)
+    if (event.focus_loss) event.key = {};
+  const std::string text = WriteReplay(many);
+  ASSERT_GT(text.size(), 4u * 64 * 1024);
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"as written", text}, Case{"CR LF", crlf},
+                        Case{"no last line end", text.substr(0, text.size() - 1)}}) {
+    SCOPED_TRACE(c.what);
+    dir.Write("many.txt", c.bytes);
+    Replay read;
+    std::string error;
+    ASSERT_TRUE(LoadReplayFile("many.txt", read, error)) << error;
+    EXPECT_EQ(read, many);
+  }
+}
 
 TEST(ReplayFormat, AnEmptyFileIsNoReplay) {
   const ReplayReading reading = ReadReplay("");
