@@ -78,6 +78,7 @@ using Difficulty = std::int16_t;
 struct RunChoices {
   std::vector<Text> entered_names;  // in the order they were entered
   bool difficulty_chosen = false;   // in the difficulty menu
+  Difficulty difficulty_read = 0;   // what the settings file said at start
 };
 
 struct Game {

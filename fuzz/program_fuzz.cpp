@@ -30,6 +30,7 @@
 #include "app/program.h"
 #include "core/game.h"
 #include "fuzz/support/fuzz_support.h"
+#include "platform/shared_saves.h"
 #include "platform/headless_display.h"
 #include "platform/program_end.h"
 #include "records/settings.h"
@@ -180,7 +181,9 @@ void CheckFiles(const std::map<std::string, std::string>& before,
   for (const auto& [name, bytes] : after) {
     if (before.contains(name)) continue;
     const bool made_empty = bytes.empty() && (IsHighscoreFile(name) || name == kSettingsFile);
-    if (made_empty || (saved && name == kSettingsFile)) continue;
+    // The saves lock the play directory with an empty file that stays.
+    const bool lock = bytes.empty() && name == kPlayDirLockFile;
+    if (made_empty || lock || (saved && name == kSettingsFile)) continue;
     Finding("the run left a new file " + Shown(name) + ": " + Shown(bytes));
   }
 }

@@ -73,17 +73,6 @@ Text ReadName(Display& display, const RecentNames& recent) {
   }
 }
 
-// The new result goes into the table as its file holds it now, which another
-// game in this play directory may have saved since this one was shown; the
-// directory stays locked from that reading to the end of the save. The rows
-// shown are those saved. Played alone, the file holds what was shown.
-void SaveNewHighscore(Game& game) {
-  const PlayDirLock lock;
-  LoadHighscores(game);
-  InsertHighscore(game);
-  SaveHighscores(game, HighscoreRow);
-}
-
 }  // namespace
 
 void EnterHighscoreName(Game& game, std::int16_t final_score) {
@@ -119,6 +108,15 @@ void RememberName(RecentNames& names, const Text& name) {
       names[0].clear();
     }
   }
+}
+
+// The rows shown are those saved. Played alone, the file holds the table
+// that was shown, so nothing changes but the new result.
+void SaveNewHighscore(Game& game) {
+  const PlayDirLock lock;
+  LoadHighscores(game);
+  InsertHighscore(game);
+  SaveHighscores(game, HighscoreRow);
 }
 
 void InsertHighscore(Game& game) {

@@ -13,5 +13,9 @@ void RememberName(Game& game, const Text& name);
 // The same on any list of recent names (a settings save merges with it).
 void RememberName(RecentNames& names, const Text& name);
 void InsertHighscore(Game& game);
+// Puts slot 11's result into the table as its file holds it now (another
+// game in the play directory may have saved since this one read it) and
+// saves it, the directory locked from the reading to the end of the save.
+void SaveNewHighscore(Game& game);
 
 }  // namespace ormen

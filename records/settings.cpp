@@ -27,7 +27,7 @@ Text WithoutQuotes(const Text& name) {
 
 // Another game in this play directory may have saved its settings since
 // this one read them: its names stay, behind the names entered in this run,
-// and its Difficulty stays unless this run chose one. A file that is
+// and a Difficulty it saved stays unless this run chose one. A file that is
 // missing, empty or cannot be read as settings leaves this run's own.
 void MergeSettingsOnFile(Game& game) {
   std::string bytes;
@@ -41,7 +41,7 @@ void MergeSettingsOnFile(Game& game) {
   if (ReadIntegerFieldAt(cursor, difficulty) != ReadStatus::Ok) return;
   for (const Text& name : game.choices.entered_names) RememberName(names, name);
   game.recent_names = names;
-  if (!game.choices.difficulty_chosen) {
+  if (!game.choices.difficulty_chosen && difficulty != game.choices.difficulty_read) {
     game.difficulty = difficulty;
     EnsureValidDifficulty(game);
   }
@@ -66,6 +66,7 @@ void LoadSettings(Game& game) {
     game.recent_names[i] = files.ReadTextField(number);
   }
   game.difficulty = files.ReadIntegerField(number);
+  game.choices.difficulty_read = game.difficulty;
   files.CloseFile(number);
 }
 
