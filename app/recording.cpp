@@ -1,6 +1,8 @@
 #include "app/recording.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "app/program.h"
 #include "platform/file_system.h"
@@ -11,22 +13,25 @@ namespace ormen {
 
 namespace {
 
-// Enough of a replay's start to read its "table" line.
-constexpr std::size_t kReplayHeadBytes = 512;
-
-bool EnteredTable(const std::string& path) {
-  bool ok = false;
-  const std::string head = ReadFileStart(path, kReplayHeadBytes, ok);
-  return ok && head.find("\ntable yes\n") != std::string::npos;
+// Whether the file holds the game's replay of a game that entered a table;
+// nothing when it is not the game's (it does not read as a replay).
+std::optional<bool> EnteredTable(const std::string& path) {
+  LineFile file(path, kLargestReplayBytes);
+  const ReplayReading header =
+      ReadReplayHeader([&file](std::string_view& line) { return file.Next(line); });
+  if (!header.ok) return std::nullopt;
+  return header.replay.entered_table;
 }
 
-void PruneReplays() {
+void PruneReplays(const std::string& just_written) {
   std::vector<StoredReplay> stored;
   for (const std::string& name : TextFilesIn(kReplayDirectory)) {
+    if (!IsReplayFileName(name)) continue;  // not the game's
     const std::string path = std::string(kReplayDirectory) + "/" + name;
-    stored.push_back({name, EnteredTable(path), ModifiedNanoseconds(path)});
+    if (const std::optional<bool> table = EnteredTable(path))
+      stored.push_back({name, *table, ModifiedNanoseconds(path)});
   }
-  for (const std::string& name : ReplaysToRemove(stored))
+  for (const std::string& name : ReplaysToRemove(stored, just_written))
     RemoveFileQuietly(std::string(kReplayDirectory) + "/" + name);
 }
 
@@ -59,11 +64,12 @@ void KeepReplay(const Replay& replay) {
   RemoveLeftoverReplaySaves();
   std::string error;
   const std::string name = ReplayFileName(LocalTimestamp(), replay.difficulty, replay.score);
-  if (SaveNewTextFile(kReplayDirectory, name, WriteReplay(replay), error).empty()) {
+  const std::string saved = SaveNewTextFile(kReplayDirectory, name, WriteReplay(replay), error);
+  if (saved.empty()) {
     std::fprintf(stderr, "ormen: the game's replay was not kept: %s\n", error.c_str());
     return;
   }
-  PruneReplays();
+  PruneReplays(saved);
 }
 
 }  // namespace ormen

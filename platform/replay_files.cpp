@@ -57,33 +57,6 @@ std::vector<std::string> TextFilesIn(const std::string& directory) {
   return names;
 }
 
-std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok) {
-  ok = false;
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return {};
-  // In pieces, so that the room taken is the file's, not the limit's.
-  constexpr std::size_t kPiece = 64 * 1024;
-  std::string bytes;
-  for (;;) {
-    const std::size_t at = bytes.size();
-    const std::size_t wanted = std::min(kPiece, limit - at);
-    if (wanted == 0) break;
-    bytes.resize(at + wanted);
-    std::size_t got = 0;
-    const int error = file_system::ReadAt(descriptor, reinterpret_cast<std::uint8_t*>(&bytes[at]),
-                                          wanted, static_cast<off_t>(at), got);
-    bytes.resize(at + got);
-    if (error != 0) {
-      close(descriptor);
-      return {};
-    }
-    if (got < wanted) break;  // the end of the file
-  }
-  close(descriptor);
-  ok = true;
-  return bytes;
-}
-
 LineFile::LineFile(const std::string& path, std::size_t largest) : largest_(largest) {
   std::string error = Open(path);
   if (!error.empty()) Fail(std::move(error));

@@ -22,10 +22,6 @@ std::string SaveNewTextFile(const std::string& directory, const std::string& nam
 // The names of the ".txt" files in `directory` (none when it is missing).
 std::vector<std::string> TextFilesIn(const std::string& directory);
 
-// The first `limit` bytes of a file ("" when it cannot be read), or the
-// whole file; `ok` tells whether it could be read.
-std::string ReadFileStart(const std::string& path, std::size_t limit, bool& ok);
-
 // A file read a line at a time, a piece at a time: what it holds is one
 // piece and the longest line, however long the file. Only a regular file of
 // at most `largest` bytes is read, its size asked before any byte is, so

@@ -1,10 +1,13 @@
 // Which replays the play directory keeps: the names they are saved under,
 // and which to remove when a new one is saved (every replay of a game that
-// entered a highscore table, and the newest 20 others).
+// entered a highscore table, and the newest 20 others). Only the game's own
+// replays are ever removed: files of other names in replays/ (a friend's
+// replay, notes) are left alone.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ormen {
@@ -17,15 +20,25 @@ inline constexpr int kKeptOrdinaryReplays = 20;
 std::string ReplayFileName(const std::string& timestamp, std::int16_t difficulty,
                            std::int16_t score);
 
+// Whether `name` is one the game saves replays under: ReplayFileName's, or
+// with "-N" before ".txt" (N from 2) for another of the same name.
+bool IsReplayFileName(std::string_view name);
+
 struct StoredReplay {
   std::string name;
   bool entered_table = false;
   std::int64_t modified_ns = 0;  // when the file was written
 };
 
-// The names to remove: the ordinary replays beyond the newest
-// kKeptOrdinaryReplays, newest by the time their names begin with, then
-// (for games of one second) by when they were written.
-std::vector<std::string> ReplaysToRemove(std::vector<StoredReplay> stored);
+// The names to remove once `just_written` has been saved: of the game's own
+// names (IsReplayFileName) the ordinary replays beyond the newest
+// kKeptOrdinaryReplays. `just_written` is the newest whatever its name says
+// (a clock set wrong names others later); the others are newest by the time
+// their names begin with, then, within one second, by their "-N", and only
+// among names that differ otherwise (two games of one second with other
+// scores) by when they were written: file times tie often (tmpfs keeps few
+// distinct ones), and the name decides a tie.
+std::vector<std::string> ReplaysToRemove(std::vector<StoredReplay> stored,
+                                         const std::string& just_written);
 
 }  // namespace ormen

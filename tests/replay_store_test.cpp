@@ -39,25 +39,100 @@ TEST(ReplayFileName, TimeDifficultyAndScore) {
     EXPECT_EQ(ReplayFileName("20261224-071103", c.difficulty, c.score), c.name);
 }
 
+TEST(ReplayFileName, OnlyTheGamesOwnNamesAreReplays) {
+  for (const char* name :
+       {"20261224-071103-latt-0.txt", "20261224-071103-mellan-125-2.txt",
+        "20261224-071103-extrem-32767-99.txt", "20261224-071103-niva--5.txt",
+        "20261224-071103-svar--5-3.txt", "20990101-000000-latt-5.txt"})
+    EXPECT_TRUE(IsReplayFileName(name)) << name;
+  for (const char* name :
+       {"friend-1.txt", "notes.txt", "20261224-071103.txt", "20261224-071103-latt.txt",
+        "20261224-071103-latt-.txt", "20261224-071103-snabb-5.txt", "20261224-07110-latt-5.txt",
+        "2026122a-071103-latt-5.txt", "20261224-071103-latt-5-1.txt",
+        "20261224-071103-latt-5-02.txt", "20261224-071103-latt-5-x.txt",
+        "20261224-071103-latt-5.txt.bak", "20261224-071103-latt-5.TXT", "x20261224-071103-latt-5.txt"})
+    EXPECT_FALSE(IsReplayFileName(name)) << name;
+}
+
+// `count` ordinary replays of the second `time`, scores 0, 1, ...
+std::vector<StoredReplay> Ordinary(const std::string& time, int count) {
+  std::vector<StoredReplay> stored;
+  for (int i = 0; i < count; ++i)
+    stored.push_back({time + "-latt-" + std::to_string(i) + ".txt", false});
+  return stored;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(ReplaysToRemove, KeepsTableGamesAndTheNewestTwentyOthers) {
   std::vector<StoredReplay> stored;
   for (int i = 0; i < 27; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "20260101-0000%02d-latt-%d.txt", i, i);
     // Every fifth game entered a table.
-    stored.push_back({name, i % 5 == 0, 0});
+    stored.push_back({name, i % 5 == 0});
   }
-  std::vector<std::string> removed = ReplaysToRemove(stored);
-  std::sort(removed.begin(), removed.end());
   // 21 ordinary games (1-4, 6-9, ... 21-24, 26): the oldest, 1, goes.
-  EXPECT_EQ(removed, (std::vector<std::string>{"20260101-000001-latt-1.txt"}));
-  EXPECT_TRUE(ReplaysToRemove({}).empty());
-  // Games of one second: the one written first is the older.
-  std::vector<StoredReplay> same_second;
-  for (int i = 0; i < 21; ++i)
-    same_second.push_back({"20260101-000000-latt-" + std::to_string(100 - i) + ".txt", false, i});
-  EXPECT_EQ(ReplaysToRemove(same_second),
-            (std::vector<std::string>{"20260101-000000-latt-100.txt"}));
+  EXPECT_EQ(ReplaysToRemove(stored, "20260101-000026-latt-26.txt"),
+            (std::vector<std::string>{"20260101-000001-latt-1.txt"}));
+  EXPECT_TRUE(ReplaysToRemove({}, "20260101-000026-latt-26.txt").empty());
+}
+
+struct PruneCase {
+  const char* what;
+  std::vector<StoredReplay> stored;
+  std::string just_written;
+  std::vector<std::string> removed;
+};
+
+TEST(ReplaysToRemove, PrunesOnlyTheGamesOwnAndNeverTheOneJustWritten) {
+  const std::string today = "20261224-120000";
+  const auto with = [](std::vector<StoredReplay> stored, std::vector<StoredReplay> more) {
+    stored.insert(stored.end(), more.begin(), more.end());
+    return stored;
+  };
+  // A second's games of one name: the first, then "-2", "-3" ... "-21".
+  std::vector<StoredReplay> one_name = {{today + "-latt-5.txt", false}};
+  for (int copy = 2; copy <= 21; ++copy)
+    one_name.push_back({today + "-latt-5-" + std::to_string(copy) + ".txt", false});
+  const PruneCase cases[] = {
+      {"names of others, sorting after the game's, are neither removed nor counted",
+       with(Ordinary(today, 20), {{"friend-1.txt", false}, {"zz-notes.txt", false},
+                                  {"20990101-000000-latt.txt", false}}),
+       today + "-latt-19.txt",
+       {}},
+      {"twenty dated 2099 by a wrong clock: the new one stays, the oldest of them goes",
+       with(Ordinary("20990101-000000", 20), {{today + "-latt-7.txt", false}}),
+       today + "-latt-7.txt",
+       {"20990101-000000-latt-0.txt"}},
+      {"the one just written, with the oldest name, stays",
+       with(Ordinary(today, 20), {{"20000101-000000-svar-0.txt", false}}),
+       "20000101-000000-svar-0.txt",
+       {today + "-latt-0.txt"}},
+      {"one second's games of one name are ordered by their -N, not as text",
+       one_name, today + "-latt-5-21.txt", {today + "-latt-5.txt"}},
+      {"games of one second with other names: the one written first goes",
+       [&] {
+         std::vector<StoredReplay> stored = Ordinary(today, 21);
+         for (std::size_t i = 0; i < stored.size(); ++i)
+           stored[i].modified_ns = static_cast<std::int64_t>(100 - i);
+         return stored;
+       }(),
+       today + "-latt-0.txt",
+       {today + "-latt-20.txt"}},
+      {"a table game's replay is never removed nor counted",
+       with(Ordinary(today, 20), {{"20000101-000000-svar-900.txt", true},
+                                  {"20000101-000001-svar-0.txt", false}}),
+       today + "-latt-19.txt",
+       {"20000101-000001-svar-0.txt"}},
+  };
+  for (const PruneCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Sorted(ReplaysToRemove(c.stored, c.just_written)), Sorted(c.removed));
+  }
 }
 
 Replay Game(std::int16_t score, bool table) {
@@ -92,6 +167,47 @@ TEST(KeepReplay, SavesInAPrivateFolderAndPrunes) {
     EXPECT_TRUE(reading.replay.entered_table || reading.replay.score >= 4)
         << "the oldest ordinary games went";
   }
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
+// In a real replays/ with a clock gone wrong: 20 game replays named in 2099,
+// a table game's replay with CR LF line ends (which reads as a replay, and
+// must stay), a friend's file and a file of the game's name that is no
+// replay. Saving a game's replay keeps it, the table game's and the others';
+// of the 2099 ones the oldest goes.
+TEST(KeepReplay, PrunesARealFolderKeepingWhatIsNotTheGamesOrdinaryReplays) {
+  testing::PlayDir dir(false);
+  fs::create_directory("replays");
+  std::vector<std::string> kept;
+  for (int i = 0; i < 20; ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "20990101-0000%02d-mellan-%d.txt", i, i);
+    dir.Write(std::string("replays/") + name, WriteReplay(Game(static_cast<std::int16_t>(i), false)));
+    if (i > 0) kept.push_back(name);
+  }
+  const std::string table = "20000101-000000-mellan-500.txt";
+  dir.Write("replays/" + table, WithCrLf(WriteReplay(Game(500, true))));
+  const std::string no_replay = "20000101-000001-mellan-0.txt";
+  dir.Write("replays/" + no_replay, "my own notes\n");
+  dir.Write("replays/friend-1.txt", WriteReplay(Game(5, false)));
+  kept.insert(kept.end(), {table, no_replay, "friend-1.txt"});
+
+  KeepReplay(Game(77, false));
+
+  std::vector<std::string> names;
+  std::string saved;
+  for (const auto& entry : fs::directory_iterator("replays")) {
+    const std::string name = entry.path().filename();
+    if (name.find("-mellan-77.txt") != std::string::npos) saved = name;
+    else names.push_back(name);
+  }
+  EXPECT_FALSE(saved.empty()) << "the game's own replay is kept";
+  EXPECT_EQ(Sorted(names), Sorted(kept));
 }
 
 // A process id no process can have: one above the kernel's largest.
