@@ -9,6 +9,7 @@
 //  - saving that again gives the same bytes.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,11 @@ bool Load(Settings& settings) {
   return false;
 }
 
-// Saves `settings` to the settings file and gives its bytes.
+// Saves `settings` to the settings file and gives its bytes. The file there
+// is removed first: a save merges with a file another game left, and these
+// are this run's own settings, written as they are.
 std::string Save(const Settings& settings) {
+  std::remove(kSettingsFile);
   const ProgramResult result = RunWithGame([&](Game& game) {
     for (std::size_t i = 0; i < settings.names.size(); ++i) {
       game.recent_names[i + 1] = settings.names[i];
