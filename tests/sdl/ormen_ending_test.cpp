@@ -29,8 +29,17 @@ struct Ended {
   std::string err;     // what it wrote on standard error
 };
 
-// Starts ormen in the current directory (its play directory), lets the title
-// show run, sends `signal_number` and waits for the end. With a file size
+// Whether process `pid` catches `signal_number` (its handlers are in).
+bool Catches(pid_t pid, int signal_number) {
+  const std::string status = testing::ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("SigCgt:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+  return (mask >> (signal_number - 1) & 1) != 0;
+}
+
+// Starts ormen in the current directory (its play directory), waits until
+// it takes the signal and its title show runs, sends `signal_number` and waits for the end. With a file size
 // limit every write past `file_limit` bytes fails as on a full disk.
 Ended StartAndSignal(int signal_number, rlim_t file_limit = RLIM_INFINITY) {
   // Standard error through a pipe: a file there would be limited too.
@@ -52,7 +61,10 @@ Ended StartAndSignal(int signal_number, rlim_t file_limit = RLIM_INFINITY) {
     _exit(127);
   }
   close(err_pipe[1]);
-  std::this_thread::sleep_for(1500ms);
+  // The window's display takes the signals from when it is made; the title
+  // show is well under way a moment later.
+  for (int i = 0; i < 1000 && !Catches(pid, signal_number); ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(500ms);
   const auto signalled = std::chrono::steady_clock::now();
   kill(pid, signal_number);
   Ended ended;
