@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,13 +45,11 @@ PlayDirLock::~PlayDirLock() {
 bool ReadCurrentFile(const Text& name, std::string& bytes) {
   const std::string path = file_system::OsPath(name);
   if (path.empty()) return false;
-  // Not blocking on a FIFO; only a regular file is read.
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int error = 0;
+  const int descriptor = file_system::OpenRegular(path, O_RDONLY | O_CLOEXEC, 0, error);
   if (descriptor < 0) return false;
-  struct stat status {};
-  bool ok = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   bytes.clear();
-  if (ok) ok = file_system::ReadToEnd(descriptor, bytes) == 0;
+  const bool ok = file_system::ReadToEnd(descriptor, bytes) == 0;
   close(descriptor);
   return ok;
 }

@@ -23,8 +23,11 @@
 #include "platform/headless_display.h"
 #include "platform/shared_saves.h"
 #include "records/highscore_file.h"
+#include "records/name_entry.h"
+#include "records/settings.h"
 #include "tests/support/bot.h"
 #include "tests/support/play_dir.h"
+#include "tests/support/records_fixture.h"
 #include "tests/support/screen_script.h"
 
 namespace ormen {
@@ -285,6 +288,51 @@ TEST(PlayDirLock, ALockHeldTooLongIsNotWaitedForBeyondItsBound) {
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].first, "Alice");
   EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Alice\"\r\n5\r\n");
+}
+
+using SettingsMerge = testing::RecordsTest;
+
+// A game read Lisa and Mellan, then entered Kalle; meanwhile another game
+// saved the file shown. The save keeps the other's names behind Kalle and
+// its Difficulty unless this game chose one; a file that does not read as
+// settings, or none, leaves this game's own.
+TEST_F(SettingsMerge, TheOtherGamesSettingsStayBehindThisRunsChoices) {
+  const struct {
+    const char* label;
+    std::string other;  // the file when this game saves ("" removed)
+    bool chose_extrem;
+    std::string saved;
+  } cases[] = {
+      {"names and Difficulty", "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Anna\"\r\n3\r\n", false,
+       "\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Anna\"\r\n\"Kalle\"\r\n3\r\n"},
+      {"this game chose", "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Anna\"\r\n3\r\n", true,
+       "\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Anna\"\r\n\"Kalle\"\r\n5\r\n"},
+      {"the same name twice", "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Kalle\"\r\n2\r\n", false,
+       "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Kalle\"\r\n2\r\n"},
+      {"five names", "\"A\"\r\n\"B\"\r\n\"C\"\r\n\"D\"\r\n\"E\"\r\n1\r\n", false,
+       "\"B\"\r\n\"C\"\r\n\"D\"\r\n\"E\"\r\n\"Kalle\"\r\n1\r\n"},
+      {"a damaged file", "\"A\"\r\n\"B\"\r\n", false,
+       "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Kalle\"\r\n2\r\n"},
+      {"no file", "", false, "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Kalle\"\r\n2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Game game(display);
+    dir.Write("namn.dat", "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n2\r\n");
+    LoadSettings(game);
+    EnsureValidDifficulty(game);
+    RememberName(game, "Kalle");
+    if (c.chose_extrem) {
+      game.difficulty = 5;
+      game.choices.difficulty_chosen = true;
+    }
+    if (c.other.empty())
+      fs::remove("namn.dat");
+    else
+      dir.Write("namn.dat", c.other);
+    ASSERT_EQ(Run([&] { SaveSettings(game); }).message, "");
+    EXPECT_EQ(dir.Read("namn.dat"), c.saved);
+  }
 }
 
 struct SignalCase {
