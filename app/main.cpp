@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kFaultStatus = 1;
+// ASCII: in the C locale SDL would garble any other character of a title.
+constexpr const char* kUnverifiedReplayTitle = "Ormen - replay does not verify";
 
 void Tell(const std::string& line) { std::fprintf(stderr, "ormen: %s\n", line.c_str()); }
 
@@ -36,11 +38,19 @@ int main(int argc, char** argv) {
       break;
   }
   Replay replay;
+  WindowOptions window{.fullscreen = line.fullscreen, .scale = line.scale};
   if (!line.replay_file.empty()) {
     std::string error;
     if (!LoadReplayFile(line.replay_file, replay, error)) {
       Tell(error);
       return kUsageErrorStatus;
+    }
+    if (const std::string note = VersionNote(line.replay_file, replay); !note.empty()) Tell(note);
+    // Checked first (milliseconds): one that does not verify is still shown,
+    // and said to be so on the terminal and in the window's title.
+    if (const std::string note = UnverifiedNote(line.replay_file, replay); !note.empty()) {
+      Tell(note);
+      window.title = kUnverifiedReplayTitle;
     }
   }
   const PlayDirResult play_dir = PreparePlayDir(line.play_dir);
@@ -48,7 +58,7 @@ int main(int argc, char** argv) {
     Tell(play_dir.error);
     return kFaultStatus;
   }
-  SdlDisplay display(WindowOptions{.fullscreen = line.fullscreen, .scale = line.scale});
+  SdlDisplay display(window);
   PlaybackOutcome watched;
   const ProgramResult result = line.replay_file.empty()
                                    ? RunProgram(display)

@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "core/play_loop.h"
 #include "core/playfield.h"
+#include "platform/headless_display.h"
 #include "platform/replay_files.h"
 #include "presentation/footer.h"
 #include "presentation/palette.h"
@@ -72,7 +73,8 @@ ProgramResult PlayBackReplay(Display& display, const Replay& replay, PlaybackMod
     feed.Start();
     BeginPlay(game);
     RunPlayLoop(game);
-    outcome = {true, game.play.score, game.play.stage, feed.Frames(), feed.Unfed()};
+    outcome = {true, game.play.score, game.play.stage, feed.Frames(), feed.Unfed(),
+               EntersTable(game.highscores, game.play.score)};
     if (mode == PlaybackMode::Watch) ShowGameOver(game);
   });
 }
@@ -113,28 +115,63 @@ bool LoadReplayFile(const std::string& path, Replay& replay, std::string& error)
   return true;
 }
 
-std::string CheckReport(const Replay& replay, const PlaybackOutcome& outcome) {
-  std::string report = "score " + std::to_string(outcome.score) + " stage " +
-                       std::to_string(outcome.stage) + " frames " + std::to_string(outcome.frames) +
-                       "\n";
-  if (!outcome.reached_end) return report + "the game did not end\n";
-  if (PlaybackMatches(replay, outcome)) return report + "ok\n";
-  const auto differs = [&report](const char* what, long replayed, long recorded) {
+std::string VersionNote(const std::string& path, const Replay& replay) {
+  if (replay.version == kVersionText) return {};
+  return path + ": recorded by version " + replay.version + ", played by " + kVersionText;
+}
+
+long CheckFrameLimit(const Replay& replay) {
+  constexpr long kFramesBeyondTheGame = 100000;
+  return replay.frames + kFramesBeyondTheGame;
+}
+
+PlaybackOutcome CheckReplay(const Replay& replay) {
+  HeadlessDisplay display({.frame_limit = CheckFrameLimit(replay)});
+  PlaybackOutcome outcome;
+  PlayBackReplay(display, replay, PlaybackMode::Check, outcome);
+  return outcome;
+}
+
+std::vector<std::string> CheckDifferences(const Replay& replay, const PlaybackOutcome& outcome) {
+  if (!outcome.reached_end) return {"the game did not end"};
+  std::vector<std::string> differences;
+  const auto differs = [&differences](const char* what, long replayed, long recorded) {
     if (replayed != recorded)
-      report += std::string(what) + " " + std::to_string(replayed) + ", the replay says " +
-                std::to_string(recorded) + "\n";
+      differences.push_back(std::string(what) + " " + std::to_string(replayed) +
+                            ", the replay says " + std::to_string(recorded));
   };
   differs("score", outcome.score, replay.score);
   differs("stage", outcome.stage, replay.stage);
   differs("frames", outcome.frames, replay.frames);
+  if (outcome.enters_table != replay.entered_table)
+    differences.push_back(std::string("table ") + (outcome.enters_table ? "yes" : "no") +
+                          ", the replay says " + (replay.entered_table ? "yes" : "no"));
   if (outcome.unplayed_events > 0)
-    report += std::to_string(outcome.unplayed_events) + " keys after the game's end\n";
+    differences.push_back(std::to_string(outcome.unplayed_events) + " keys after the game's end");
+  return differences;
+}
+
+std::string UnverifiedNote(const std::string& path, const Replay& replay) {
+  const std::vector<std::string> differences = CheckDifferences(replay, CheckReplay(replay));
+  if (differences.empty()) return {};
+  std::string note = path + ": the replay does not verify: ";
+  for (std::size_t i = 0; i < differences.size(); ++i)
+    note += (i > 0 ? "; " : "") + differences[i];
+  return note;
+}
+
+std::string CheckReport(const Replay& replay, const PlaybackOutcome& outcome) {
+  std::string report = "score " + std::to_string(outcome.score) + " stage " +
+                       std::to_string(outcome.stage) + " frames " + std::to_string(outcome.frames) +
+                       "\n";
+  const std::vector<std::string> differences = CheckDifferences(replay, outcome);
+  if (differences.empty()) return report + "ok\n";
+  for (const std::string& line : differences) report += line + "\n";
   return report;
 }
 
 bool PlaybackMatches(const Replay& replay, const PlaybackOutcome& outcome) {
-  return outcome.reached_end && outcome.score == replay.score && outcome.stage == replay.stage &&
-         outcome.frames == replay.frames && outcome.unplayed_events == 0;
+  return CheckDifferences(replay, outcome).empty();
 }
 
 }  // namespace ormen

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/program_end.h"
@@ -17,6 +18,7 @@ struct PlaybackOutcome {
   std::int16_t stage = 0;
   long frames = 0;
   std::size_t unplayed_events = 0;  // keys left when the game ended
+  bool enters_table = false;        // the score beats the tenth of the replay's highscores
 };
 
 enum class PlaybackMode {
@@ -33,11 +35,34 @@ ProgramResult PlayBackReplay(Display& display, const Replay& replay, PlaybackMod
 // LINE: what is wrong", or why it cannot be read).
 bool LoadReplayFile(const std::string& path, Replay& replay, std::string& error);
 
+// A line for standard error when the replay was recorded by another version
+// of the game ("FILE: recorded by version V, played by 2.01"), else "". It
+// is played all the same.
+std::string VersionNote(const std::string& path, const Replay& replay);
+
+// The frames a check plays at most: the replay's, and more, since a game
+// whose keys were changed may wait for a key that never comes.
+long CheckFrameLimit(const Replay& replay);
+
+// The replay played in Check mode on a display of its own, without a screen
+// (a game of minutes takes milliseconds).
+PlaybackOutcome CheckReplay(const Replay& replay);
+
+// What differs between what the replay says and where its playback went, a
+// line each ("score 0, the replay says 5"); none when they agree.
+std::vector<std::string> CheckDifferences(const Replay& replay, const PlaybackOutcome& outcome);
+
+// A line for standard error when the replay does not verify (checked by
+// CheckReplay): "FILE: the replay does not verify: score 0, the replay says
+// 5", the differences one after another; else "".
+std::string UnverifiedNote(const std::string& path, const Replay& replay);
+
 // What a check of a replay prints: "score N stage S frames F", then "ok",
-// or a line for each thing that differs from what the replay says.
+// or the lines of CheckDifferences.
 std::string CheckReport(const Replay& replay, const PlaybackOutcome& outcome);
 
-// Whether a playback confirms the replay: the same score, stage and frames.
+// Whether a playback confirms the replay: the same score, stage, frames and
+// table line, and every key played.
 bool PlaybackMatches(const Replay& replay, const PlaybackOutcome& outcome);
 
 }  // namespace ormen

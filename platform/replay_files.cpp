@@ -63,21 +63,18 @@ LineFile::LineFile(const std::string& path, std::size_t largest) : largest_(larg
 }
 
 std::string LineFile::Open(const std::string& path) {
-  // Not blocking, so that a FIFO without a writer opens at once (and is then
-  // refused as no regular file).
-  descriptor_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor_ < 0) return std::strerror(errno);
+  int error = 0;
+  descriptor_ = file_system::OpenRegular(path, O_RDONLY | O_CLOEXEC, 0, error);
+  if (descriptor_ < 0) {
+    if (error != file_system::kNotRegularFile) return std::strerror(error);
+    return file_system::IsDirectory(path) ? std::strerror(EISDIR) : "not a regular file";
+  }
   struct stat status {};
   if (fstat(descriptor_, &status) != 0) return std::strerror(errno);
-  if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(status.st_mode)) return "not a regular file";
   if (static_cast<std::uintmax_t>(status.st_size) > largest_) {
     too_large_ = true;
     return std::to_string(status.st_size) + " bytes";
   }
-  const int flags = fcntl(descriptor_, F_GETFL);
-  if (flags < 0 || fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return std::strerror(errno);
   return {};
 }
 

@@ -26,7 +26,7 @@ std::vector<std::string> TextFilesIn(const std::string& directory);
 // piece and the longest line, however long the file. Only a regular file of
 // at most `largest` bytes is read, its size asked before any byte is, so
 // that a file too large costs nothing; opening never waits (a FIFO, a
-// device).
+// device: file_system::OpenRegular).
 class LineFile {
  public:
   LineFile(const std::string& path, std::size_t largest);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "platform/process_signals.h"
 #include "platform/sdl_keys.h"
@@ -22,7 +23,8 @@ bool IsModifierKey(SDL_Scancode scancode) {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(window_options) {
+SdlDisplay::SdlDisplay(WindowOptions window_options)
+    : window_options_(std::move(window_options)) {
   // The close button is one of the game's ways to end, handled here; SDL
   // must not also turn it into a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

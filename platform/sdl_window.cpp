@@ -9,8 +9,8 @@ namespace ormen {
 
 namespace {
 
-SDL_Window* CreateWindow(int scale) {
-  return SDL_CreateWindow("Ormen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+SDL_Window* CreateWindow(const std::string& title, int scale) {
+  return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                           SdlWindow::kLogicalWidth * scale, SdlWindow::kLogicalHeight * scale,
                           SDL_WINDOW_RESIZABLE);
 }
@@ -47,7 +47,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
   // the game scales on the CPU and pushes only what changed.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  SDL_Window* window = CreateWindow(scale);
+  SDL_Window* window = CreateWindow(options.title, scale);
   if (window == nullptr) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
@@ -61,7 +61,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
                            "SDL's renderer instead\n", why.c_str());
       // A window that once had a surface is not given a renderer: start again.
       SDL_DestroyWindow(window);
-      window = CreateWindow(scale);
+      window = CreateWindow(options.title, scale);
       if (window == nullptr) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;

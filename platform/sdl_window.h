@@ -26,10 +26,12 @@ namespace ormen {
 enum class WindowPath { Surface, Renderer };
 
 // How the window first opens: fullscreen on the desktop's mode, or a window
-// of `scale` times 640x480 (0: the largest whole scale that fits the screen).
+// of `scale` times 640x480 (0: the largest whole scale that fits the screen),
+// and its title (UTF-8).
 struct WindowOptions {
   bool fullscreen = false;
   int scale = 0;
+  std::string title = "Ormen";
 };
 
 class SdlWindow {

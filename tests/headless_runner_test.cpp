@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,64 @@ TEST(HeadlessRunner, VerifyTellsOkWhatDiffersOrTheFaultyLine) {
   EXPECT_NE(missing.output.find("cannot read the replay none.txt"), std::string::npos);
 }
 
+// The key file's game's replay with one line changed.
+std::string Edited(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find("\n" + from + "\n");
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at + 1, from.size(), to);
+  return text;
+}
+
+TEST(HeadlessRunner, VerifyTellsWhatElseDiffersAndPlaysAnotherVersionsReplay) {
+  testing::PlayDir dir;
+  const std::string text = dir.Read(PlayAGame(dir));
+  ASSERT_NE(text.find("\nscore 0\n"), std::string::npos) << "a game of no points";
+  struct Case {
+    const char* what;
+    std::string replay;
+    int status;
+    std::string output;  // after the line "score 0 stage 1 frames F"
+  };
+  const Case cases[] = {
+      // No points beat the tenth highscore, 0.
+      {"table edited", Edited(text, "table no", "table yes"), 3, "table no, the replay says yes\n"},
+      {"another version", Edited(text, "version 2.01", "version 1.99"), 0,
+       "ormen-headless: edited.txt: recorded by version 1.99, played by 2.01\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("edited.txt", c.replay);
+    const Outcome outcome = RunRunner("--verify edited.txt");
+    EXPECT_EQ(outcome.status, c.status) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.output), std::string::npos) << outcome.output;
+  }
+  // The version's line goes before the playback's report, which says ok.
+  const Outcome other = RunRunner("--verify edited.txt");
+  EXPECT_EQ(other.output.substr(other.output.find('\n') + 1).substr(0, 6), "score ");
+  EXPECT_EQ(other.output.substr(other.output.size() - 3), "ok\n");
+}
+
+TEST(HeadlessRunner, AFileThatCannotBeReadIsToldWithTheReason) {
+  testing::PlayDir dir;
+  std::filesystem::create_directory("folder.txt");
+  ASSERT_EQ(mkfifo("fifo.txt", 0600), 0);
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"none.txt", "No such file or directory"},
+                        Case{"folder.txt", "Is a directory"},
+                        Case{"fifo.txt", "not a regular file"}}) {
+    SCOPED_TRACE(c.file);
+    for (const char* option : {"--verify", "--replay"}) {
+      const Outcome outcome = RunRunner(std::string(option) + " " + c.file);
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_EQ(outcome.output, "ormen-headless: cannot read the replay " + std::string(c.file) +
+                                    ": " + c.reason + "\n");
+    }
+  }
+}
+
 // AddressSanitizer reserves terabytes of address space as it starts, so a
 // build with it cannot run under a limit of its address space.
 #if defined(__SANITIZE_ADDRESS__)
@@ -279,7 +338,18 @@ TEST(HeadlessRunner, ReplayShowsTheGameToItsEnd) {
   const Outcome watched = RunRunner("--replay " + replay + " --screenshot end.png");
   EXPECT_EQ(watched.status, 0) << watched.output;
   EXPECT_NE(watched.output.find("ended: exit status 0"), std::string::npos) << watched.output;
+  EXPECT_EQ(watched.output.find("verify"), std::string::npos) << watched.output;
   EXPECT_TRUE(dir.Exists("end.png"));
+
+  // One that does not verify is shown all the same, and said not to.
+  dir.Write("edited.txt", Edited(dir.Read(replay), "score 0", "score 5"));
+  const Outcome edited = RunRunner("--replay edited.txt");
+  EXPECT_EQ(edited.status, 0) << edited.output;
+  EXPECT_NE(edited.output.find("ended: exit status 0"), std::string::npos) << edited.output;
+  EXPECT_NE(edited.output.find("ormen-headless: edited.txt: the replay does not verify: score 0, "
+                               "the replay says 5\n"),
+            std::string::npos)
+      << edited.output;
 }
 
 }  // namespace

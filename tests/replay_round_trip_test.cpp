@@ -125,6 +125,18 @@ TEST(ReplayTampering, ChangedKeysOrScoreAreToldApart) {
                       std::to_string(edited.score)),
             std::string::npos);
 
+  // The table line edited: the game's score beat the tenth highscore (0),
+  // and the replay says it did not.
+  ASSERT_GT(replay.score, 0);
+  ASSERT_TRUE(replay.entered_table);
+  Replay untabled = replay;
+  untabled.entered_table = false;
+  const PlaybackOutcome untabled_outcome = Check(untabled);
+  EXPECT_FALSE(PlaybackMatches(untabled, untabled_outcome));
+  EXPECT_EQ(CheckReport(untabled, untabled_outcome),
+            "score " + std::to_string(replay.score) + " stage " + std::to_string(replay.stage) +
+                " frames " + std::to_string(replay.frames) + "\ntable yes, the replay says no\n");
+
   // The Esc that ended the game one frame later: at Extrem a tick a frame,
   // so the game lasts a frame longer than the replay says.
   Replay moved = replay;

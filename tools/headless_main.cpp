@@ -299,18 +299,23 @@ void ReportEnd(const ProgramResult& result) {
 }
 
 // --replay and --verify: the kept game played back, watched (with its
-// screenshots) or checked.
+// screenshots) or checked. A replay of another version is said to be one; a
+// watched replay that does not verify is said not to.
 int PlayBack(Arguments& arguments) {
   Replay replay;
   std::string error;
-  if (!LoadReplayFile(arguments.replay_file, replay, error)) {
+  const std::string& path = arguments.replay_file;
+  if (!LoadReplayFile(path, replay, error)) {
     std::cerr << "ormen-headless: " << error << "\n";
     return kUsageStatus;
   }
-  // A game whose keys were changed may wait for a key that never comes.
-  constexpr long kFramesBeyondTheGame = 100000;
+  if (const std::string note = VersionNote(path, replay); !note.empty())
+    std::cerr << "ormen-headless: " << note << "\n";
+  if (!arguments.verify)
+    if (const std::string note = UnverifiedNote(path, replay); !note.empty())
+      std::cerr << "ormen-headless: " << note << "\n";
   HeadlessOptions options = arguments.options;
-  if (options.frame_limit <= 0) options.frame_limit = replay.frames + kFramesBeyondTheGame;
+  if (options.frame_limit <= 0) options.frame_limit = CheckFrameLimit(replay);
   HeadlessDisplay display(options);
   PlaybackOutcome outcome;
   ProgramResult result;

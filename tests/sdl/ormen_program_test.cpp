@@ -23,6 +23,10 @@
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
 
+// Last: Xlib's macros (None, Bool, Status ...) would change the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace ormen {
 namespace {
 
@@ -162,6 +166,87 @@ TEST(OrmenProgram, WatchesAKeptGameInTheWindowToItsEnd) {
   EXPECT_EQ(garbage.err,
             "ormen: garbage.txt:1: not a replay: the first line must be "
             "\"ormen-replay 1\"\n");
+}
+
+// The titles of the windows on the test's X server, as their _NET_WM_NAME
+// (UTF-8, which SDL sets); Xvfb runs no window manager, so the game's window
+// is a child of the root.
+std::vector<std::string> WindowTitles() {
+  std::vector<std::string> titles;
+  ::Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return titles;
+  const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long left = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, children[i], name, 0, 1024, False, utf8, &type, &format, &items,
+                             &left, &data) == Success &&
+          data != nullptr && items > 0)
+        titles.emplace_back(reinterpret_cast<const char*>(data), items);
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(x);
+  return titles;
+}
+
+// Starts ormen --replay FILE in the current directory, waits until its window
+// has a title, ends it with SIGTERM and tells the title ("" when no window
+// came). Its standard error is in err.txt.
+std::string TitleOfAWatch(const std::string& file) {
+  const std::string command = kQuietLeakChecker + std::string(ORMEN_PROGRAM) +
+                              " --play-dir . --scale 1 --replay " + file +
+                              " >out.txt 2>err.txt & echo $! >pid.txt";
+  if (std::system(command.c_str()) != 0) return {};
+  const pid_t pid = std::stoi(testing::ReadWholeFile("pid.txt"));
+  std::string title;
+  const auto start = std::chrono::steady_clock::now();
+  while (title.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    for (const std::string& shown : WindowTitles())
+      if (shown.rfind("Ormen", 0) == 0) title = shown;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 250 && kill(pid, 0) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return title;
+}
+
+// A replay that does not verify is watched all the same, and said not to on
+// standard error and in the window's title; one of another version is said
+// to be one.
+TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
+  testing::PlayDir dir;
+  const std::string kept = testing::ReadWholeFile(KeepAShortGame());
+  std::string edited = kept;
+  edited.replace(edited.find("\nscore 0\n"), 9, "\nscore 5\n");
+  edited.replace(edited.find("\nversion 2.01\n"), 14, "\nversion 1.99\n");
+  dir.Write("kept.txt", kept);
+  dir.Write("edited.txt", edited);
+  struct Case {
+    const char* file;
+    const char* title;
+    const char* err;
+  };
+  for (const Case& c :
+       {Case{"kept.txt", "Ormen", ""},
+        Case{"edited.txt", "Ormen - replay does not verify",
+             "ormen: edited.txt: recorded by version 1.99, played by 2.01\n"
+             "ormen: edited.txt: the replay does not verify: score 0, the replay says 5\n"}}) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(TitleOfAWatch(c.file), c.title);
+    EXPECT_EQ(testing::ReadWholeFile("err.txt"), c.err);
+  }
 }
 
 void PushKey(SDL_Scancode scancode) {
