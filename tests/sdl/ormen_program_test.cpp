@@ -217,7 +217,13 @@ std::string TitleOfAWatch(const std::string& file) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   kill(pid, SIGTERM);
-  for (int i = 0; i < 250 && kill(pid, 0) == 0; ++i)
+  // Until it is gone or a zombie (its parent, the shell, has left it).
+  const auto running = [pid] {
+    const std::string stat = testing::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+  };
+  for (int i = 0; i < 250 && running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return title;
 }
