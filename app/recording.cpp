@@ -49,12 +49,30 @@ GameRecording::GameRecording(Game& game) : game_(game), recorder_(game.display) 
   }
 }
 
+GameRecording::~GameRecording() {
+  // The game was ended in its middle by the window or a signal: its replay
+  // is kept as any game's is. A fatal stop or a stopped run keeps nothing.
+  if (!finished_ && game_.display.OrderlyEndUnderway()) KeepReplay(Cut());
+}
+
 Replay GameRecording::Finish() {
+  finished_ = true;
   replay_.score = game_.play.score;
   replay_.stage = game_.play.stage;
   replay_.frames = recorder_.Frames();
   replay_.events = recorder_.Events();
   replay_.entered_table = EntersTable(game_.highscores, replay_.score);
+  return replay_;
+}
+
+Replay GameRecording::Cut() {
+  replay_.score = game_.play.score;
+  replay_.stage = game_.play.stage;
+  replay_.frames = recorder_.PlayedFrames();
+  replay_.cut = true;
+  replay_.events = recorder_.Events();
+  // A game that did not end entered no table.
+  replay_.entered_table = false;
   return replay_;
 }
 

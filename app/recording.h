@@ -1,6 +1,9 @@
 // Every game played is kept as a replay: recorded from the stage banner's
 // key to the game's end, saved into replays/ of the play directory when it
-// ends, the old ones pruned (replay/replay_store.h).
+// ends, the old ones pruned (replay/replay_store.h). A game ended in its
+// middle by an orderly end (the window closed, SIGINT, SIGTERM, SIGHUP) is
+// kept too, cut where it was ended; after a fatal stop or a headless run
+// stopped by its frame limit nothing is kept.
 #pragma once
 
 #include "core/game.h"
@@ -14,14 +17,22 @@ class GameRecording {
  public:
   // The game starts now (after AnnounceGame, before BeginPlay).
   explicit GameRecording(Game& game);
+  // Keeps the replay of a game not finished while an orderly end unwinds.
+  ~GameRecording();
+  GameRecording(const GameRecording&) = delete;
+  GameRecording& operator=(const GameRecording&) = delete;
 
   // The replay of the game as it ended.
   Replay Finish();
 
  private:
+  // The replay of the game as far as it went, marked cut.
+  Replay Cut();
+
   Game& game_;
   Replay replay_;
   ReplayRecorder recorder_;
+  bool finished_ = false;
 };
 
 // Saves the replay and prunes the others; a replay that cannot be saved is

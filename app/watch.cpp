@@ -54,6 +54,13 @@ void ShowGameOver(Game& game) {
   for (long frame = 0; frame < kGameOverFrames; ++frame) game.display.WaitVerticalRetrace();
 }
 
+// A game cut in its middle stands where it was ended as long as "Game Over"
+// would (the watcher's Esc ends it sooner), its frames no longer counted.
+void HoldLastFrame(Game& game, const ReplayFeed& feed) {
+  for (long frame = 0; frame < kGameOverFrames && !feed.EndAsked(); ++frame)
+    game.display.HoldFrame();
+}
+
 }  // namespace
 
 ProgramResult PlayBackReplay(Display& display, const Replay& replay, PlaybackMode mode,
@@ -70,11 +77,16 @@ ProgramResult PlayBackReplay(Display& display, const Replay& replay, PlaybackMod
       game.ring.x[entry] = replay.ring_start[2 * entry - 2];
       game.ring.y[entry] = replay.ring_start[2 * entry - 1];
     }
+    if (replay.cut)
+      feed.EndAfter(replay.frames, [&] {
+        outcome = {true, game.play.score, game.play.stage, feed.Frames(), feed.Unfed(), false, true};
+        if (mode == PlaybackMode::Watch) HoldLastFrame(game, feed);
+      });
     feed.Start();
     BeginPlay(game);
     RunPlayLoop(game);
     outcome = {true, game.play.score, game.play.stage, feed.Frames(), feed.Unfed(),
-               EntersTable(game.highscores, game.play.score)};
+               EntersTable(game.highscores, game.play.score), false};
     if (mode == PlaybackMode::Watch) ShowGameOver(game);
   });
 }
@@ -163,7 +175,7 @@ std::string UnverifiedNote(const std::string& path, const Replay& replay) {
 std::string CheckReport(const Replay& replay, const PlaybackOutcome& outcome) {
   std::string report = "score " + std::to_string(outcome.score) + " stage " +
                        std::to_string(outcome.stage) + " frames " + std::to_string(outcome.frames) +
-                       "\n";
+                       (outcome.cut ? " (cut)\n" : "\n");
   const std::vector<std::string> differences = CheckDifferences(replay, outcome);
   if (differences.empty()) return report + "ok\n";
   for (const std::string& line : differences) report += line + "\n";

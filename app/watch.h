@@ -13,12 +13,13 @@
 namespace ormen {
 
 struct PlaybackOutcome {
-  bool reached_end = false;  // the game ended (Game Over, Esc or Alt+F4 in the replay)
+  bool reached_end = false;  // the game ended (Game Over, Esc or Alt+F4 in the replay), or was cut
   std::int16_t score = 0;
   std::int16_t stage = 0;
   long frames = 0;
   std::size_t unplayed_events = 0;  // keys left when the game ended
-  bool enters_table = false;        // the score beats the tenth of the replay's highscores
+  bool enters_table = false;        // the game ended, its score beating the tenth highscore
+  bool cut = false;                 // stopped at the frame where the replay was cut
 };
 
 enum class PlaybackMode {
@@ -57,8 +58,9 @@ std::vector<std::string> CheckDifferences(const Replay& replay, const PlaybackOu
 // 5", the differences one after another; else "".
 std::string UnverifiedNote(const std::string& path, const Replay& replay);
 
-// What a check of a replay prints: "score N stage S frames F", then "ok",
-// or the lines of CheckDifferences.
+// What a check of a replay prints: "score N stage S frames F" (and " (cut)"
+// when it stopped where the replay was cut), then "ok", or the lines of
+// CheckDifferences.
 std::string CheckReport(const Replay& replay, const PlaybackOutcome& outcome);
 
 // Whether a playback confirms the replay: the same score, stage, frames and

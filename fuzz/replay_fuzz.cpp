@@ -2,11 +2,13 @@
 // it accepts. Checked against the rules of the format:
 //  - a file it refuses is told at a line of the file (or the one after its
 //    last), with a reason;
-//  - a replay it reads writes back as a file that reads as the same replay,
-//    and that written file is written again byte for byte;
-//  - a replay it reads plays back (checked, without a screen) to its end or
-//    to the frame limit without a fatal stop: whatever its keys, the game
-//    stays within its rules.
+//  - a replay it reads writes back as a file that reads as the same replay
+//    (its "cut yes" line, when it has one, included), and that written file
+//    is written again byte for byte;
+//  - a replay it reads plays back (checked, without a screen) to its end, to
+//    the frame it was cut at or to the frame limit without a fatal stop:
+//    whatever its keys, the game stays within its rules; a cut replay's
+//    playback stops no later than at its frames.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -44,5 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Note("played " + std::to_string(outcome.frames) + " frames, score " +
              std::to_string(outcome.score));
   fuzz::Require(result.message.empty(), "a replay's playback stopped the program");
+  fuzz::Require(!reading.replay.cut || outcome.frames <= reading.replay.frames,
+                "a cut replay played past its frames");
   return 0;
 }

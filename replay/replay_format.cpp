@@ -153,6 +153,15 @@ class Reader {
       return Fault("expected \"stage N\", N from 1");
     if (!Next("frames", value) || !ParseNumber(value, replay.frames, 0L, long{kMaxFrames}))
       return Fault("expected \"frames N\"");
+    // "cut yes" may follow; any other line is the events' first.
+    std::string_view line;
+    const bool more = NextLine(line);
+    if (more && Field(line, "cut", value)) {
+      if (value != "yes") return Fault("expected \"cut yes\"");
+      replay.cut = true;
+    } else {
+      GiveBack(line, more);
+    }
     reading.ok = true;
     return reading;
   }
@@ -161,10 +170,22 @@ class Reader {
   // The next line, its "\r" dropped; false at the end of the file. Either
   // way it counts as a line, so that a fault is told at it.
   bool NextLine(std::string_view& line) {
+    if (given_back_) {
+      given_back_ = false;
+      line = given_back_line_;
+      return given_back_more_;
+    }
     ++count_;
     if (!lines_(line)) return false;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
+  }
+
+  // The line NextLine gave (or its end of the file) is given again next.
+  void GiveBack(std::string_view line, bool more) {
+    given_back_ = true;
+    given_back_line_ = line;
+    given_back_more_ = more;
   }
 
   bool Next(std::string_view name, std::string_view& value) {
@@ -194,6 +215,9 @@ class Reader {
 
   const ReplayLines& lines_;
   int count_ = 0;  // lines taken
+  bool given_back_ = false;
+  std::string_view given_back_line_;
+  bool given_back_more_ = false;
 };
 
 }  // namespace
@@ -216,6 +240,7 @@ std::string WriteReplay(const Replay& replay) {
       << "score " << replay.score << '\n'
       << "stage " << replay.stage << '\n'
       << "frames " << replay.frames << '\n';
+  if (replay.cut) out << "cut yes\n";
   for (const ReplayEvent& event : replay.events) {
     if (event.focus_loss)
       out << "focus " << event.frame << '\n';

@@ -21,7 +21,11 @@
 //   end
 //
 // "ring": the snake ring's entries 1 to 5 (x y each) as the game before left
-// them: the first five ticks erase those cells. Frames count from the
+// them: the first five ticks erase those cells. A game ended in its middle
+// (the window closed, SIGINT, SIGTERM or SIGHUP during play) has the line
+// "cut yes" after "frames": "frames" is then the frame it was ended at, and
+// "score" and "stage" are what they were there; its playback stops at that
+// frame. The replay of a game that ended has no such line. Frames count from the
 // game's start (the stage banner's key taken); keys are bytes, printable
 // ASCII as itself, anything else (and "\") as \xHH.
 #pragma once
@@ -84,6 +88,7 @@ struct Replay {
   std::int16_t score = 0;
   std::int16_t stage = 0;
   long frames = 0;
+  bool cut = false;                 // ended in its middle, after `frames`
   std::vector<ReplayEvent> events;  // in the order they reached the game
   friend bool operator==(const Replay&, const Replay&) = default;
 };
@@ -108,8 +113,9 @@ using ReplayLines = std::function<bool(std::string_view& line)>;
 ReplayReading ReadReplay(const ReplayLines& lines);
 ReplayReading ReadReplay(std::string_view text);
 
-// The lines before the events only (through "frames"): the replay without
-// its events, as far as those lines are right.
+// The lines before the events only (through "frames" and the line after
+// it, which may be "cut yes"): the replay without its events, as far as
+// those lines are right.
 ReplayReading ReadReplayHeader(const ReplayLines& lines);
 
 }  // namespace ormen

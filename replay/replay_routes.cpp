@@ -16,10 +16,16 @@ ReplayRecorder::~ReplayRecorder() { display_.SetKeyRoute(nullptr); }
 bool ReplayRecorder::PlayerKey(const Text& /*key*/) { return true; }
 
 void ReplayRecorder::KeyQueued(const Text& key, long frame) {
-  events_.push_back({Since(frame), false, ReplayKey(key)});
+  if (!display_.OrderlyEndUnderway()) events_.push_back({Since(frame), false, ReplayKey(key)});
 }
 
-void ReplayRecorder::FocusLossNoted(long frame) { events_.push_back({Since(frame), true, {}}); }
+void ReplayRecorder::FocusLossNoted(long frame) {
+  if (!display_.OrderlyEndUnderway()) events_.push_back({Since(frame), true, {}});
+}
+
+void ReplayRecorder::FrameEnded(Display& display) {
+  if (!display.OrderlyEndUnderway()) played_frames_ = display.Frame() - start_;
+}
 
 ReplayFeed::ReplayFeed(Display& display, const std::vector<ReplayEvent>& events, bool viewer)
     : display_(display), events_(events), viewer_(viewer) {
@@ -34,6 +40,12 @@ void ReplayFeed::Start() {
   started_ = true;
   start_ = display_.Frame();
   FeedDue();
+  EndIfDue();
+}
+
+void ReplayFeed::EndAfter(long frames, std::function<void()> at_end) {
+  end_frame_ = frames;
+  at_end_ = std::move(at_end);
 }
 
 bool ReplayFeed::PlayerKey(const Text& key) {
@@ -51,7 +63,16 @@ void ReplayFeed::FrameEnded(Display& display) {
     banner_key_frame_ = -1;
     display.FeedKey(" ");
   }
-  if (started_) FeedDue();
+  if (!started_) return;
+  FeedDue();
+  EndIfDue();
+}
+
+void ReplayFeed::EndIfDue() {
+  if (end_frame_ < 0 || Frames() < end_frame_) return;
+  end_frame_ = -1;
+  if (at_end_) at_end_();
+  display_.EndProgram(0);
 }
 
 void ReplayFeed::FeedDue() {

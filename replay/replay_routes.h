@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/display.h"
@@ -25,10 +26,14 @@ class ReplayRecorder : public KeyRoute {
   bool PlayerKey(const Text& key) override;
   void KeyQueued(const Text& key, long frame) override;
   void FocusLossNoted(long frame) override;
+  void FrameEnded(Display& display) override;
 
   // The frames since the start, and what reached the game in them.
   long Frames() const { return display_.Frame() - start_; }
   const std::vector<ReplayEvent>& Events() const { return events_; }
+  // The frames played before an orderly end began: those its action waits
+  // (a save's message) are no longer the game's, nor the keys typed then.
+  long PlayedFrames() const { return played_frames_; }
 
  private:
   std::int32_t Since(long frame) const {
@@ -37,6 +42,7 @@ class ReplayRecorder : public KeyRoute {
 
   Display& display_;
   long start_;
+  long played_frames_ = 0;
   std::vector<ReplayEvent> events_;
 };
 
@@ -54,17 +60,24 @@ class ReplayFeed : public KeyRoute {
   void PressBannerKeyAfter(long frames);
   // The game starts now: frame 0, whose keys go into the queue at once.
   void Start();
+  // Before the start: the game is ended after `frames` frames of play (a
+  // replay of a game ended in its middle): `at_end` runs as that frame ends
+  // (at the start for 0), then the program ends.
+  void EndAfter(long frames, std::function<void()> at_end);
 
   bool PlayerKey(const Text& key) override;
   bool PlayerFocusLost() override { return false; }
   void FrameEnded(Display& display) override;
 
   long Frames() const { return started_ ? display_.Frame() - start_ : 0; }
+  // Whether the watcher's Esc asked for the end.
+  bool EndAsked() const { return end_asked_; }
   // The events not fed yet (past the game's end they stay unfed).
   std::size_t Unfed() const { return events_.size() - next_; }
 
  private:
   void FeedDue();
+  void EndIfDue();
 
   Display& display_;
   const std::vector<ReplayEvent>& events_;
@@ -73,6 +86,8 @@ class ReplayFeed : public KeyRoute {
   bool started_ = false;
   long start_ = 0;
   long banner_key_frame_ = -1;
+  long end_frame_ = -1;
+  std::function<void()> at_end_;
   bool paused_ = false;
   bool end_asked_ = false;
 };

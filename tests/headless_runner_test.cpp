@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -209,6 +211,46 @@ TEST(HeadlessRunner, AFileThatCannotBeReadIsToldWithTheReason) {
       EXPECT_EQ(outcome.output, "ormen-headless: cannot read the replay " + std::string(c.file) +
                                     ": " + c.reason + "\n");
     }
+  }
+}
+
+// The key file's game held in play at a frame, the runner ended there by a
+// signal: the game is kept, cut at that frame, and verifies.
+TEST(HeadlessRunner, AGameEndedBySignalInItsMiddleIsKeptAndVerifies) {
+  // (A shell's background command ignores SIGINT, so it is not among them.)
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    testing::PlayDir dir;
+    dir.Write("keys.txt", "600 s\n700 x\n760 up\n");
+    const std::string command = std::string(ORMEN_HEADLESS_RUNNER) +
+                                " --keys keys.txt --frames 5000 --screenshot-at 780:held.png"
+                                " --hold-at 780:never >out.txt 2>&1 & echo $! >pid.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int i = 0; i < 1000 && !dir.Exists("held.png"); ++i) usleep(10'000);
+    ASSERT_TRUE(dir.Exists("held.png")) << "the run reached its hold";
+    const pid_t pid = std::stoi(dir.Read("pid.txt"));
+    kill(pid, signal);
+    // Its last words come once its files are written.
+    for (int i = 0; i < 1000 && dir.Read("out.txt").find("ended:") == std::string::npos; ++i)
+      usleep(10'000);
+    dir.Write("never", "");  // lets a run that did not take the signal go on to its end
+    EXPECT_EQ(dir.Read("out.txt"), "frames: 780\nended: exit status 0\n");
+    std::vector<std::string> names;
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator("replays", none))
+      names.push_back(entry.path().filename());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(dir.Read("replays/" + names[0]).find("\nframes 80\ncut yes\n"), std::string::npos);
+    const Outcome verified = RunRunner("--verify replays/" + names[0]);
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_EQ(verified.output, "score 0 stage 1 frames 80 (cut)\nok\n");
+    // Watched, it stands where it was ended (frames not counted), then the
+    // playback ends: the banner and the 80 frames, no "Game Over" after them.
+    const Outcome watched = RunRunner("--replay replays/" + names[0]);
+    EXPECT_EQ(watched.status, 0);
+    ASSERT_EQ(watched.output.rfind("frames: ", 0), 0u) << watched.output;
+    EXPECT_LT(std::stol(watched.output.substr(8)), 90 + 80 + 10) << watched.output;
+    EXPECT_NE(watched.output.find("\nended: exit status 0\n"), std::string::npos);
   }
 }
 

@@ -35,6 +35,30 @@ Replay Sample() {
   return replay;
 }
 
+// The lines of `text` as the file reader gives them, counting how many were
+// asked for.
+struct CountedLines {
+  std::vector<std::string> lines;
+  int asked = 0;
+  ReplayLines Source() {
+    return [this](std::string_view& line) {
+      if (asked >= static_cast<int>(lines.size())) return false;
+      line = lines[static_cast<std::size_t>(asked++)];
+      return true;
+    };
+  }
+};
+
+CountedLines LinesOf(const std::string& text) {
+  CountedLines counted;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    counted.lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return counted;
+}
+
 TEST(ReplayFormat, WritesTheLinesItReadsBack) {
   const std::string text = WriteReplay(Sample());
   EXPECT_EQ(text,
@@ -59,6 +83,27 @@ TEST(ReplayFormat, WritesTheLinesItReadsBack) {
   const ReplayReading reading = ReadReplay(text);
   ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.error;
   EXPECT_EQ(reading.replay, Sample());
+}
+
+// A game ended in its middle: "cut yes" after "frames", and nothing else
+// changed; a replay without that line reads as not cut.
+TEST(ReplayFormat, ACutGameHasItsLineAfterTheFrames) {
+  Replay cut = Sample();
+  cut.cut = true;
+  std::string expected = WriteReplay(Sample());
+  expected.replace(expected.find("frames 4511\n"), 12, "frames 4511\ncut yes\n");
+  EXPECT_EQ(WriteReplay(cut), expected);
+  const ReplayReading reading = ReadReplay(expected);
+  ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.error;
+  EXPECT_EQ(reading.replay, cut);
+  EXPECT_FALSE(ReadReplay(WriteReplay(Sample())).replay.cut);
+  // With no events, the end follows the cut line; and the header reads it.
+  cut.events.clear();
+  CountedLines lines = LinesOf(WriteReplay(cut));
+  const ReplayReading header = ReadReplayHeader(lines.Source());
+  ASSERT_TRUE(header.ok) << header.line << ": " << header.error;
+  EXPECT_TRUE(header.replay.cut);
+  EXPECT_EQ(ReadReplay(WriteReplay(cut)).replay, cut);
 }
 
 TEST(ReplayFormat, EveryByteOfAKeySurvives) {
@@ -128,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"score 125", "score 99999\n", 8, "expected \"score N\""},
         Fault{"stage 2", "stage 0\n", 9, "expected \"stage N\", N from 1"},
         Fault{"frames 4511", "frames -1\n", 10, "expected \"frames N\""},
+        Fault{"frames 4511", "frames 4511\ncut no\n", 11, "expected \"cut yes\""},
+        Fault{"key 0 s", "key 0 s\ncut yes\n", 12, "expected \"key\", \"focus\" or \"end\""},
         Fault{"key 140 \\x00H", "key 140\n", 12, "expected \"key FRAME KEY\""},
         Fault{"key 140 \\x00H", "key 140 \\x0\n", 12, "expected \"key FRAME KEY\""},
         Fault{"key 140 \\x00H", "key 140 abc\n", 12, "expected \"key FRAME KEY\""},
@@ -139,30 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"focus 2001", "jump 2001\n", 15, "expected \"key\", \"focus\" or \"end\""},
         Fault{"end", "", 18, "the file ends without \"end\""},
         Fault{"end", "end\nkey 1 a\n", 19, "nothing may follow \"end\""}));
-
-// The lines of `text` as the file reader gives them, counting how many were
-// asked for.
-struct CountedLines {
-  std::vector<std::string> lines;
-  int asked = 0;
-  ReplayLines Source() {
-    return [this](std::string_view& line) {
-      if (asked >= static_cast<int>(lines.size())) return false;
-      line = lines[static_cast<std::size_t>(asked++)];
-      return true;
-    };
-  }
-};
-
-CountedLines LinesOf(const std::string& text) {
-  CountedLines counted;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    counted.lines.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 1;
-  }
-  return counted;
-}
 
 TEST(ReplayFormat, ReadingStopsAtTheFirstFaultyLine) {
   std::string text = WriteReplay(Sample());
@@ -185,7 +208,7 @@ TEST(ReplayFormat, TheHeaderIsReadFromItsOwnLinesAlone) {
     CountedLines counted = LinesOf(text);
     const ReplayReading header = ReadReplayHeader(counted.Source());
     ASSERT_TRUE(header.ok) << header.line << ": " << header.error;
-    EXPECT_EQ(counted.asked, 10) << "through \"frames\"";
+    EXPECT_EQ(counted.asked, 11) << "through \"frames\" and the line that may say \"cut yes\"";
     EXPECT_EQ(header.replay.entered_table, table);
     EXPECT_EQ(header.replay.score, 125);
     EXPECT_EQ(header.replay.frames, 4511);

@@ -19,6 +19,7 @@
 #include "tests/support/bot.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
+#include "tests/support/screen_script.h"
 
 namespace ormen {
 namespace {
@@ -160,6 +161,98 @@ TEST(ReplayTampering, ChangedKeysOrScoreAreToldApart) {
   ASSERT_LT(turn + 1, turned.events.size());
   turned.events[turn].frame += 1;
   EXPECT_FALSE(PlaybackMatches(turned, Check(turned)));
+}
+
+// A cut replay's playback stops at its frames, whatever they are: at the
+// start, or with the snake going on its way, no key pressed.
+TEST(ReplayOfAGameEndedInItsMiddle, StopsAtItsFrames) {
+  for (const long frames : {0L, 1L, 40L}) {
+    SCOPED_TRACE(frames);
+    Replay replay;
+    replay.version = "2.01";
+    replay.difficulty = 2;
+    replay.stage = 1;
+    replay.frames = frames;
+    replay.cut = true;
+    const PlaybackOutcome outcome = Check(replay);
+    EXPECT_TRUE(outcome.reached_end);
+    EXPECT_TRUE(outcome.cut);
+    EXPECT_EQ(outcome.frames, frames);
+    EXPECT_TRUE(PlaybackMatches(replay, outcome)) << CheckReport(replay, outcome);
+  }
+}
+
+struct EndCase {
+  const char* what;
+  int difficulty;
+  long ticks;  // of the bot's play before the end
+  bool paused;  // Enter first, the end 30 frames later
+  bool closed;  // the window closed, else the run stopped by its frame limit
+};
+
+// A game ended in its middle by an orderly end is kept, marked cut where it
+// was ended, and its playback stops there on the same playfield, score and
+// stage; a run stopped from outside keeps nothing.
+TEST(ReplayOfAGameEndedInItsMiddle, IsKeptCutAndVerifies) {
+  const EndCase cases[] = {
+      {"closed during play at Extrem", 5, 300, false, true},
+      {"closed during play at Lätt", 1, 120, false, true},
+      {"closed while paused at Mellan", 2, 100, true, true},
+      {"a run stopped during play", 5, 300, false, false},
+  };
+  int scored = 0;
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::PlayDir dir;
+    dir.Write("namn.dat",
+              "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n" + std::to_string(c.difficulty) + "\r\n");
+    HeadlessDisplay display({.start_time_of_day = 41000.25, .frame_limit = 200000});
+    testing::PlayerBot bot(display, testing::BotOptions::Everything());
+    long pause_frame = -1;
+    bool ended = false;
+    bool paused_at_end = false;
+    std::vector<std::uint8_t> playfield;
+    display.OnFrame([&](HeadlessDisplay& d) {
+      if (ended || bot.stats().ticks < c.ticks) return;
+      if (c.paused && pause_frame < 0) {
+        d.QueueKey(kEnterKey);
+        pause_frame = d.Frame();
+      }
+      if (c.paused && d.Frame() < pause_frame + 30) return;
+      ended = true;
+      paused_at_end = testing::PauseShows(d);
+      playfield = testing::PlayfieldPixels(d);
+      if (c.closed)
+        d.RequestClose();
+      else
+        d.Stop();
+    });
+    const ProgramResult result = RunProgram(display);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(paused_at_end, c.paused);
+    const std::vector<std::string> names = ReplayNames(dir.path() / "replays");
+    if (!c.closed) {
+      EXPECT_TRUE(result.stopped);
+      EXPECT_TRUE(names.empty()) << "a stopped run keeps nothing";
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 0);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string text = dir.Read("replays/" + names[0]);
+    EXPECT_NE(text.find("\ncut yes\n"), std::string::npos) << text;
+    const Replay replay = Load(dir.path() / "replays" / names[0]);
+    EXPECT_TRUE(replay.cut);
+    EXPECT_FALSE(replay.entered_table) << "a game that did not end enters no table";
+    EXPECT_TRUE(names[0].ends_with("-" + std::to_string(replay.score) + ".txt")) << names[0];
+    std::vector<std::uint8_t> replayed;
+    const PlaybackOutcome outcome = Check(replay, &replayed);
+    EXPECT_EQ(CheckReport(replay, outcome), "score " + std::to_string(replay.score) + " stage " +
+                                                std::to_string(replay.stage) + " frames " +
+                                                std::to_string(replay.frames) + " (cut)\nok\n");
+    EXPECT_TRUE(replayed == playfield) << "the playfield where the game was ended";
+    scored += replay.score > 0;
+  }
+  EXPECT_GT(scored, 0) << "a game cut after it scored";
 }
 
 }  // namespace
