@@ -79,14 +79,16 @@ ProgramResult PlayBackReplay(Display& display, const Replay& replay, PlaybackMod
     }
     if (replay.cut)
       feed.EndAfter(replay.frames, [&] {
-        outcome = {true, game.play.score, game.play.stage, feed.Frames(), feed.Unfed(), false, true};
+        outcome = {true, game.play.score, game.play.stage, feed.Frames(), feed.Unfed(), false,
+                   true};
         if (mode == PlaybackMode::Watch) HoldLastFrame(game, feed);
       });
     feed.Start();
     BeginPlay(game);
     RunPlayLoop(game);
-    outcome = {true, game.play.score, game.play.stage, feed.Frames(), feed.Unfed(),
-               EntersTable(game.highscores, game.play.score), false};
+    outcome = {true,          game.play.score, game.play.stage,
+               feed.Frames(), feed.Unfed(),    EntersTable(game.highscores, game.play.score),
+               false};
     if (mode == PlaybackMode::Watch) ShowGameOver(game);
   });
 }
@@ -105,8 +107,7 @@ bool LoadReplayFile(const std::string& path, Replay& replay, std::string& error)
   // A file within the size limit takes a few times its size; where even
   // that is not to be had, it is told as any other fault of the file.
   try {
-    ReplayReading reading =
-        ReadReplay([&file](std::string_view& line) { return file.Next(line); });
+    ReplayReading reading = ReadReplay([&file](std::string_view& line) { return file.Next(line); });
     if (file.TooLarge()) {
       error = path + ": too large for a replay (" + file.Error() + ")";
       return false;
@@ -167,8 +168,7 @@ std::string UnverifiedNote(const std::string& path, const Replay& replay) {
   const std::vector<std::string> differences = CheckDifferences(replay, CheckReplay(replay));
   if (differences.empty()) return {};
   std::string note = path + ": the replay does not verify: ";
-  for (std::size_t i = 0; i < differences.size(); ++i)
-    note += (i > 0 ? "; " : "") + differences[i];
+  for (std::size_t i = 0; i < differences.size(); ++i) note += (i > 0 ? "; " : "") + differences[i];
   return note;
 }
 

@@ -12,7 +12,7 @@ namespace {
 // The Difficulties' words in the names, and the word of an edited settings
 // file's level.
 constexpr std::array<std::string_view, 5> kDifficultyWords = {"latt", "mellan", "svar", "extrem",
-                                                               "niva"};
+                                                              "niva"};
 
 std::string_view DifficultyWord(std::int16_t difficulty) {
   switch (difficulty) {
@@ -51,11 +51,10 @@ std::optional<NameOrder> ReadName(std::string_view name) {
       name[kTimeLength] != '-')
     return std::nullopt;
   std::string_view rest = name.substr(kTimeLength + 1, name.size() - kTimeLength - 1 - kEnd.size());
-  const auto word = std::find_if(kDifficultyWords.begin(), kDifficultyWords.end(),
-                                 [rest](std::string_view w) {
-                                   return rest.size() > w.size() && rest.starts_with(w) &&
-                                          rest[w.size()] == '-';
-                                 });
+  const auto word =
+      std::find_if(kDifficultyWords.begin(), kDifficultyWords.end(), [rest](std::string_view w) {
+        return rest.size() > w.size() && rest.starts_with(w) && rest[w.size()] == '-';
+      });
   if (word == kDifficultyWords.end()) return std::nullopt;
   rest.remove_prefix(word->size() + 1);
   if (rest.starts_with('-')) rest.remove_prefix(1);  // a score below 0

@@ -46,14 +46,15 @@ TEST(HeadlessRunner, TellsWhatItCannotDoAndEndsWithStatusTwo) {
     const char* arguments;
     const char* told;
   };
-  for (const Case& c : {Case{"--keys keys.d --frames 10", "cannot read the key file keys.d"},
-                        Case{"--keys missing.txt --frames 10", "cannot read the key file missing.txt"},
-                        Case{"--bogus", "unrecognized option '--bogus'"},
-                        Case{"--bogus 5", "unrecognized option '--bogus'"},
-                        Case{"--frames", "option '--frames' requires an argument"},
-                        Case{"--frames ten", "--frames needs a whole number, not ten"},
-                        Case{"--play-dir ''", "--play-dir needs a directory, not ''"},
-                        Case{"extra", "unexpected argument 'extra'"}}) {
+  for (const Case& c :
+       {Case{"--keys keys.d --frames 10", "cannot read the key file keys.d"},
+        Case{"--keys missing.txt --frames 10", "cannot read the key file missing.txt"},
+        Case{"--bogus", "unrecognized option '--bogus'"},
+        Case{"--bogus 5", "unrecognized option '--bogus'"},
+        Case{"--frames", "option '--frames' requires an argument"},
+        Case{"--frames ten", "--frames needs a whole number, not ten"},
+        Case{"--play-dir ''", "--play-dir needs a directory, not ''"},
+        Case{"extra", "unexpected argument 'extra'"}}) {
     SCOPED_TRACE(c.arguments);
     const Outcome outcome = RunRunner(c.arguments);
     EXPECT_EQ(outcome.status, 2);
@@ -80,9 +81,9 @@ TEST(HeadlessRunner, HelpAndVersion) {
 TEST(HeadlessRunner, PlaysInTheNamedDirectoryWithTheKeysNamedFromWhereItStarted) {
   testing::PlayDir dir(false);
   dir.Write("keys.txt", "600 a\n");
-  const Outcome outcome = RunRunner("--play-dir games/one --copy-assets --data-dir " +
-                                    testing::DataDir().string() +
-                                    " --keys keys.txt --frames 5000 --screenshot end.png");
+  const Outcome outcome =
+      RunRunner("--play-dir games/one --copy-assets --data-dir " + testing::DataDir().string() +
+                " --keys keys.txt --frames 5000 --screenshot end.png");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("ended: exit status 0"), std::string::npos) << outcome.output;
   for (const char* file : {"palette.pal", "vilbor.img", "2.img", "namn.dat"})
@@ -109,7 +110,6 @@ TEST(HeadlessRunner, RunsAKeyFileToItsEnd) {
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("ended: exit status 0"), std::string::npos) << outcome.output;
 }
-
 
 // A game played by a key file: Spela, the banner's key, two turns, into the
 // wall; its replay is what --verify and --replay read.
@@ -149,7 +149,8 @@ TEST(HeadlessRunner, VerifyTellsOkWhatDiffersOrTheFaultyLine) {
   dir.Write("garbage.txt", std::string("\x7f\x45LF\x01\x02\x00\xff", 8));
   const Outcome garbage = RunRunner("--verify garbage.txt");
   EXPECT_EQ(garbage.status, 2);
-  EXPECT_NE(garbage.output.find("garbage.txt:1: not a replay"), std::string::npos) << garbage.output;
+  EXPECT_NE(garbage.output.find("garbage.txt:1: not a replay"), std::string::npos)
+      << garbage.output;
 
   const Outcome missing = RunRunner("--verify none.txt");
   EXPECT_EQ(missing.status, 2);
@@ -201,9 +202,9 @@ TEST(HeadlessRunner, AFileThatCannotBeReadIsToldWithTheReason) {
     const char* file;
     const char* reason;
   };
-  for (const Case& c : {Case{"none.txt", "No such file or directory"},
-                        Case{"folder.txt", "Is a directory"},
-                        Case{"fifo.txt", "not a regular file"}}) {
+  for (const Case& c :
+       {Case{"none.txt", "No such file or directory"}, Case{"folder.txt", "Is a directory"},
+        Case{"fifo.txt", "not a regular file"}}) {
     SCOPED_TRACE(c.file);
     for (const char* option : {"--verify", "--replay"}) {
       const Outcome outcome = RunRunner(std::string(option) + " " + c.file);
@@ -285,7 +286,8 @@ LimitedOutcome RunWithinAddressSpace(const std::vector<std::string>& arguments, 
     const rlimit limit{bytes, bytes};
     if (!kAddressSanitizer) setrlimit(RLIMIT_AS, &limit);
     std::vector<char*> argv{const_cast<char*>(ORMEN_HEADLESS_RUNNER)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
@@ -347,7 +349,8 @@ TEST(HeadlessRunner, VerifyReadsAnyFileWithinLittleMemory) {
     ASSERT_LE(text.size(), c.size);
     ASSERT_GT(text.size(), c.size - 16);
     dir.Write("large.txt", text);
-    const LimitedOutcome outcome = RunWithinAddressSpace({"--verify", "large.txt"}, kSmallAddressSpace);
+    const LimitedOutcome outcome =
+        RunWithinAddressSpace({"--verify", "large.txt"}, kSmallAddressSpace);
     EXPECT_EQ(outcome.signal, 0) << outcome.output;
     EXPECT_EQ(outcome.status, c.status) << outcome.output;
     EXPECT_NE(outcome.output.find(c.told), std::string::npos) << outcome.output;
@@ -362,15 +365,18 @@ TEST(HeadlessRunner, AFileOverTheLimitIsRefusedByItsSize) {
     const char* what;
     std::uint64_t size;
   };
-  for (const Case& c : {Case{"a byte over", kLargestReplayBytes + 1}, Case{"8 GiB", std::uint64_t{8} << 30}}) {
+  for (const Case& c :
+       {Case{"a byte over", kLargestReplayBytes + 1}, Case{"8 GiB", std::uint64_t{8} << 30}}) {
     SCOPED_TRACE(c.what);
     dir.Write("huge.txt", "");
     std::filesystem::resize_file(dir.path() / "huge.txt", c.size);
-    const LimitedOutcome outcome = RunWithinAddressSpace({"--verify", "huge.txt"}, kSmallAddressSpace);
+    const LimitedOutcome outcome =
+        RunWithinAddressSpace({"--verify", "huge.txt"}, kSmallAddressSpace);
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.output, "ormen-headless: huge.txt: too large for a replay (" + std::to_string(c.size) +
-                                  " bytes, at most " + std::to_string(kLargestReplayBytes) + ")\n");
+    EXPECT_EQ(outcome.output, "ormen-headless: huge.txt: too large for a replay (" +
+                                  std::to_string(c.size) + " bytes, at most " +
+                                  std::to_string(kLargestReplayBytes) + ")\n");
   }
 }
 

@@ -204,7 +204,8 @@ TEST(ReplayFormat, TheHeaderIsReadFromItsOwnLinesAlone) {
     Replay sample = Sample();
     sample.entered_table = table;
     std::string text;
-    for (const char c : WriteReplay(sample)) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const char c : WriteReplay(sample))
+      text += c == '\n' ? std::string("\r\n") : std::string(1, c);
     CountedLines counted = LinesOf(text);
     const ReplayReading header = ReadReplayHeader(counted.Source());
     ASSERT_TRUE(header.ok) << header.line << ": " << header.error;

@@ -185,7 +185,7 @@ TEST(ReplayOfAGameEndedInItsMiddle, StopsAtItsFrames) {
 struct EndCase {
   const char* what;
   int difficulty;
-  long ticks;  // of the bot's play before the end
+  long ticks;   // of the bot's play before the end
   bool paused;  // Enter first, the end 30 frames later
   bool closed;  // the window closed, else the run stopped by its frame limit
 };

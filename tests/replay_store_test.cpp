@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,17 +39,17 @@ TEST(ReplayFileName, TimeDifficultyAndScore) {
 }
 
 TEST(ReplayFileName, OnlyTheGamesOwnNamesAreReplays) {
-  for (const char* name :
-       {"20261224-071103-latt-0.txt", "20261224-071103-mellan-125-2.txt",
-        "20261224-071103-extrem-32767-99.txt", "20261224-071103-niva--5.txt",
-        "20261224-071103-svar--5-3.txt", "20990101-000000-latt-5.txt"})
+  for (const char* name : {"20261224-071103-latt-0.txt", "20261224-071103-mellan-125-2.txt",
+                           "20261224-071103-extrem-32767-99.txt", "20261224-071103-niva--5.txt",
+                           "20261224-071103-svar--5-3.txt", "20990101-000000-latt-5.txt"})
     EXPECT_TRUE(IsReplayFileName(name)) << name;
   for (const char* name :
        {"friend-1.txt", "notes.txt", "20261224-071103.txt", "20261224-071103-latt.txt",
         "20261224-071103-latt-.txt", "20261224-071103-snabb-5.txt", "20261224-07110-latt-5.txt",
         "2026122a-071103-latt-5.txt", "20261224-071103-latt-5-1.txt",
         "20261224-071103-latt-5-02.txt", "20261224-071103-latt-5-x.txt",
-        "20261224-071103-latt-5.txt.bak", "20261224-071103-latt-5.TXT", "x20261224-071103-latt-5.txt"})
+        "20261224-071103-latt-5.txt.bak", "20261224-071103-latt-5.TXT",
+        "x20261224-071103-latt-5.txt"})
     EXPECT_FALSE(IsReplayFileName(name)) << name;
 }
 
@@ -100,8 +99,9 @@ TEST(ReplaysToRemove, PrunesOnlyTheGamesOwnAndNeverTheOneJustWritten) {
     one_name.push_back({today + "-latt-5-" + std::to_string(copy) + ".txt", false});
   const PruneCase cases[] = {
       {"names of others, sorting after the game's, are neither removed nor counted",
-       with(Ordinary(today, 20), {{"friend-1.txt", false}, {"zz-notes.txt", false},
-                                  {"20990101-000000-latt.txt", false}}),
+       with(
+           Ordinary(today, 20),
+           {{"friend-1.txt", false}, {"zz-notes.txt", false}, {"20990101-000000-latt.txt", false}}),
        today + "-latt-19.txt",
        {}},
       {"twenty dated 2099 by a wrong clock: the new one stays, the oldest of them goes",
@@ -113,7 +113,9 @@ TEST(ReplaysToRemove, PrunesOnlyTheGamesOwnAndNeverTheOneJustWritten) {
        "20000101-000000-svar-0.txt",
        {today + "-latt-0.txt"}},
       {"one second's games of one name are ordered by their -N, not as text",
-       one_name, today + "-latt-5-21.txt", {today + "-latt-5.txt"}},
+       one_name,
+       today + "-latt-5-21.txt",
+       {today + "-latt-5.txt"}},
       {"games of one second with other names: the one written first goes",
        [&] {
          std::vector<StoredReplay> stored = Ordinary(today, 21);
@@ -124,8 +126,8 @@ TEST(ReplaysToRemove, PrunesOnlyTheGamesOwnAndNeverTheOneJustWritten) {
        today + "-latt-0.txt",
        {today + "-latt-20.txt"}},
       {"a table game's replay is never removed nor counted",
-       with(Ordinary(today, 20), {{"20000101-000000-svar-900.txt", true},
-                                  {"20000101-000001-svar-0.txt", false}}),
+       with(Ordinary(today, 20),
+            {{"20000101-000000-svar-900.txt", true}, {"20000101-000001-svar-0.txt", false}}),
        today + "-latt-19.txt",
        {"20000101-000001-svar-0.txt"}},
   };
@@ -187,7 +189,8 @@ TEST(KeepReplay, PrunesARealFolderKeepingWhatIsNotTheGamesOrdinaryReplays) {
   for (int i = 0; i < 20; ++i) {
     char name[48];
     std::snprintf(name, sizeof name, "20990101-0000%02d-mellan-%d.txt", i, i);
-    dir.Write(std::string("replays/") + name, WriteReplay(Game(static_cast<std::int16_t>(i), false)));
+    dir.Write(std::string("replays/") + name,
+              WriteReplay(Game(static_cast<std::int16_t>(i), false)));
     if (i > 0) kept.push_back(name);
   }
   const std::string table = "20000101-000000-mellan-500.txt";
@@ -203,8 +206,10 @@ TEST(KeepReplay, PrunesARealFolderKeepingWhatIsNotTheGamesOrdinaryReplays) {
   std::string saved;
   for (const auto& entry : fs::directory_iterator("replays")) {
     const std::string name = entry.path().filename();
-    if (name.find("-mellan-77.txt") != std::string::npos) saved = name;
-    else names.push_back(name);
+    if (name.find("-mellan-77.txt") != std::string::npos)
+      saved = name;
+    else
+      names.push_back(name);
   }
   EXPECT_FALSE(saved.empty()) << "the game's own replay is kept";
   EXPECT_EQ(Sorted(names), Sorted(kept));
