@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/play_dir.h"
+#include "platform/os/play_dir.h"
 
 namespace ormen {
 

@@ -1,8 +1,8 @@
 // The whole program, from the asset check to its end, in the current directory.
 #pragma once
 
-#include "platform/display.h"
-#include "platform/program_end.h"
+#include "platform/machine/display.h"
+#include "platform/machine/program_end.h"
 
 namespace ormen {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/program.h"
-#include "platform/file_system.h"
-#include "platform/replay_files.h"
+#include "platform/os/file_system.h"
+#include "platform/os/replay_files.h"
 #include "replay/replay_store.h"
 
 namespace ormen {

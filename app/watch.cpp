@@ -9,8 +9,7 @@
 #include "core/game.h"
 #include "core/play_loop.h"
 #include "core/playfield.h"
-#include "platform/headless_display.h"
-#include "platform/replay_files.h"
+#include "platform/os/replay_files.h"
 #include "presentation/footer.h"
 #include "presentation/palette.h"
 #include "presentation/title.h"
@@ -138,13 +137,6 @@ long CheckFrameLimit(const Replay& replay) {
   return replay.frames + kFramesBeyondTheGame;
 }
 
-PlaybackOutcome CheckReplay(const Replay& replay) {
-  HeadlessDisplay display({.frame_limit = CheckFrameLimit(replay)});
-  PlaybackOutcome outcome;
-  PlayBackReplay(display, replay, PlaybackMode::Check, outcome);
-  return outcome;
-}
-
 std::vector<std::string> CheckDifferences(const Replay& replay, const PlaybackOutcome& outcome) {
   if (!outcome.reached_end) return {"the game did not end"};
   std::vector<std::string> differences;
@@ -162,14 +154,6 @@ std::vector<std::string> CheckDifferences(const Replay& replay, const PlaybackOu
   if (outcome.unplayed_events > 0)
     differences.push_back(std::to_string(outcome.unplayed_events) + " keys after the game's end");
   return differences;
-}
-
-std::string UnverifiedNote(const std::string& path, const Replay& replay) {
-  const std::vector<std::string> differences = CheckDifferences(replay, CheckReplay(replay));
-  if (differences.empty()) return {};
-  std::string note = path + ": the replay does not verify: ";
-  for (std::size_t i = 0; i < differences.size(); ++i) note += (i > 0 ? "; " : "") + differences[i];
-  return note;
 }
 
 std::string CheckReport(const Replay& replay, const PlaybackOutcome& outcome) {

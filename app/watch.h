@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/program_end.h"
+#include "platform/machine/display.h"
+#include "platform/machine/program_end.h"
 #include "replay/replay_format.h"
 
 namespace ormen {
@@ -45,18 +45,9 @@ std::string VersionNote(const std::string& path, const Replay& replay);
 // whose keys were changed may wait for a key that never comes.
 long CheckFrameLimit(const Replay& replay);
 
-// The replay played in Check mode on a display of its own, without a screen
-// (a game of minutes takes milliseconds).
-PlaybackOutcome CheckReplay(const Replay& replay);
-
 // What differs between what the replay says and where its playback went, a
 // line each ("score 0, the replay says 5"); none when they agree.
 std::vector<std::string> CheckDifferences(const Replay& replay, const PlaybackOutcome& outcome);
-
-// A line for standard error when the replay does not verify (checked by
-// CheckReplay): "FILE: the replay does not verify: score 0, the replay says
-// 5", the differences one after another; else "".
-std::string UnverifiedNote(const std::string& path, const Replay& replay);
 
 // What a check of a replay prints: "score N stage S frames F" (and " (cut)"
 // when it stopped where the replay was cut), then "ok", or the lines of

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame_diff.h"
-#include "platform/headless_display.h"
-#include "platform/sdl_window.h"
+#include "platform/window/frame_diff.h"
+#include "platform/headless/headless_display.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace ormen {
 namespace {

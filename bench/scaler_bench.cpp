@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/sharp_scaler.h"
+#include "platform/window/sharp_scaler.h"
 
 namespace ormen {
 namespace {

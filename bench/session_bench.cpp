@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/program.h"
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 #include "tests/support/bot.h"
 #include "tests/support/play_dir.h"
 

@@ -54,8 +54,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/screen_text.h"
-#include "platform/sdl_display.h"
+#include "platform/machine/screen_text.h"
+#include "platform/sdl/sdl_display.h"
 #include "tests/support/bot.h"
 #include "tests/support/play_dir.h"
 

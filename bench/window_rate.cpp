@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/program_end.h"
-#include "platform/sdl_display.h"
+#include "platform/machine/program_end.h"
+#include "platform/sdl/sdl_display.h"
 
 namespace {
 

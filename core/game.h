@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/machine/display.h"
+#include "platform/files/files.h"
+#include "platform/machine/text.h"
 
 namespace ormen {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/game.h"
-#include "platform/key_texts.h"
+#include "platform/machine/key_texts.h"
 
 namespace ormen {
 

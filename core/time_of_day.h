@@ -1,7 +1,7 @@
 // Spans of the time of day, which starts again at 0 at midnight.
 #pragma once
 
-#include "platform/display.h"
+#include "platform/machine/display.h"
 
 namespace ormen {
 

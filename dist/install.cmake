@@ -35,7 +35,7 @@ set(ORMEN_ICON_SIZES 16 32 48 64 128 256)
 set(ORMEN_ICON_DIR ${PROJECT_BINARY_DIR}/icons/hicolor)
 find_package(PNG REQUIRED)
 add_executable(ormen_icongen ${PROJECT_SOURCE_DIR}/tools/icongen.cpp
-                             ${PROJECT_SOURCE_DIR}/platform/window_icon.cpp)
+                             ${PROJECT_SOURCE_DIR}/platform/window/window_icon.cpp)
 target_include_directories(ormen_icongen PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(ormen_icongen PRIVATE PNG::PNG)
 set(ORMEN_ICON_FILES)

@@ -1,4 +1,4 @@
-// Fuzzes the headless runner's key files (tools/key_file.h). Checked against
+// Fuzzes the headless runner's key files (programs/key_file.h). Checked against
 // rules of the format, not against the parser itself:
 //  - a file is its lines: each line (cut at LF) parsed alone gives the keys
 //    and the error that it gives inside the whole file, at its line number;
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
-#include "platform/text.h"
-#include "tools/key_file.h"
+#include "platform/machine/text.h"
+#include "programs/key_file.h"
 
 namespace ormen::fuzz {
 namespace {

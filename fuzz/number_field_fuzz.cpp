@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz/support/fuzz_support.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace ormen::fuzz {
 namespace {

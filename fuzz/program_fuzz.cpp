@@ -30,9 +30,9 @@
 #include "app/program.h"
 #include "core/game.h"
 #include "fuzz/support/fuzz_support.h"
-#include "platform/shared_saves.h"
-#include "platform/headless_display.h"
-#include "platform/program_end.h"
+#include "platform/files/shared_saves.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/program_end.h"
 #include "records/settings.h"
 
 namespace ormen::fuzz {

@@ -15,7 +15,7 @@
 
 #include "app/watch.h"
 #include "fuzz/support/fuzz_support.h"
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 #include "replay/replay_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

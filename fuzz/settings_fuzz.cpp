@@ -15,7 +15,7 @@
 
 #include "core/game.h"
 #include "fuzz/support/fuzz_support.h"
-#include "platform/file_system.h"
+#include "platform/os/file_system.h"
 #include "records/settings.h"
 
 namespace ormen::fuzz {

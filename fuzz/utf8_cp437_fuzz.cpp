@@ -1,4 +1,4 @@
-// Fuzzes the conversions between UTF-8 and code page 437 (platform/text.h).
+// Fuzzes the conversions between UTF-8 and code page 437 (platform/machine/text.h).
 // The input is taken both ways: as UTF-8 text, and as code page 437 bytes.
 // Checked against rules that need none of the conversion code:
 //  - glibc's iconv decides whether the input is well-formed UTF-8, and
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
-#include "platform/text.h"
+#include "platform/machine/text.h"
 
 namespace ormen::fuzz {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/game.h"
-#include "platform/text.h"
+#include "platform/machine/text.h"
 #include "records/screen_step.h"
 
 namespace ormen {

@@ -11,7 +11,7 @@
 #include "records/highscore_file.h"
 #include "records/highscore_table.h"
 #include "records/name_entry_step.h"
-#include "platform/shared_saves.h"
+#include "platform/files/shared_saves.h"
 
 namespace ormen {
 

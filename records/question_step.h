@@ -3,7 +3,7 @@
 // its step is the answer a key gives; records/game_over.h acts on it.
 #pragma once
 
-#include "platform/text.h"
+#include "platform/machine/text.h"
 
 namespace ormen {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/shared_saves.h"
+#include "platform/files/shared_saves.h"
 #include "records/name_entry.h"
 
 namespace ormen {

@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/machine/text.h"
 
 namespace ormen {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/machine/display.h"
 #include "replay/replay_format.h"
 
 namespace ormen {

@@ -8,7 +8,7 @@
 
 #include "core/keys.h"
 #include "app/program.h"
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 #include "tests/support/bot.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/play_dir.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 
 namespace ormen {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 #include "tests/support/pixels.h"
 
 namespace ormen {

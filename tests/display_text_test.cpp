@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/headless_display.h"
-#include "platform/program_end.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/program_end.h"
 #include "tests/support/pixels.h"
 
 namespace ormen {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_icon.h"
+#include "platform/window/window_icon.h"
 #include "tests/support/play_dir.h"
 
 #ifndef ORMEN_ICON_DIR

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files_testing.h"
-#include "platform/file_system.h"
+#include "platform/files/files_testing.h"
+#include "platform/os/file_system.h"
 #include "tests/support/files_run.h"
 
 namespace ormen {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files_testing.h"
+#include "platform/files/files_testing.h"
 #include "tests/support/files_run.h"
 
 namespace ormen {

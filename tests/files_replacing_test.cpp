@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files_testing.h"
+#include "platform/files/files_testing.h"
 #include "app/program.h"
 #include "tests/support/files_run.h"
 

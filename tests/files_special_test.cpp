@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/file_system.h"
-#include "platform/files.h"
-#include "platform/headless_display.h"
-#include "platform/program_end.h"
+#include "platform/os/file_system.h"
+#include "platform/files/files.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/program_end.h"
 #include "tests/support/files_run.h"
 #include "tests/support/play_dir.h"
 

@@ -1,7 +1,7 @@
 // The window's frame clock as a rule of time: the first boundary at once, then
 // one every 1/60 s or 1/70 s with no drift, a rate change counted on from the
 // last boundary, a late frame absorbed and a stall not caught up in a burst.
-#include "platform/frame_clock.h"
+#include "platform/window/frame_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the window has to show again after a frame: changed pixels, changed
 // colour registers (only the pixels of that colour), mode changes and lost
 // contents.
-#include "platform/frame_diff.h"
+#include "platform/window/frame_diff.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 
 namespace ormen {
 namespace {

@@ -1,6 +1,6 @@
 // The gamepad's directions as arrow keys: the stick's dead zone and dominant
 // axis, the d-pad's held button, and the repeat of a held direction.
-#include "platform/gamepad_repeat.h"
+#include "platform/window/gamepad_repeat.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_texts.h"
+#include "platform/machine/key_texts.h"
 
 namespace ormen {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/machine/display.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {

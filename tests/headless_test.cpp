@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/headless_display.h"
-#include "platform/program_end.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/program_end.h"
 #include "tests/support/bot.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"

@@ -1,4 +1,4 @@
-#include "tools/key_file.h"
+#include "programs/key_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The play directory as the program prepares it: where it is, made with
 // private new directories, given only the asset files it lacks (never
 // replacing one), and a clear line when it cannot be made or written.
-#include "platform/play_dir.h"
+#include "platform/os/play_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

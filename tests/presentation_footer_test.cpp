@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/game.h"
-#include "platform/headless_display.h"
-#include "platform/program_end.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/program_end.h"
 #include "presentation/footer.h"
 #include "tests/support/pixels.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/game.h"
-#include "platform/headless_display.h"
-#include "platform/program_end.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/program_end.h"
 #include "core/fades.h"
 #include "presentation/palette.h"
 #include "tests/support/play_dir.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files_testing.h"
+#include "platform/files/files_testing.h"
 #include "records/highscore_file.h"
 #include "records/settings.h"
-#include "platform/shared_saves.h"
+#include "platform/files/shared_saves.h"
 #include "tests/support/records_fixture.h"
 
 namespace ormen {

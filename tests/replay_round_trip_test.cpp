@@ -14,7 +14,7 @@
 #include "app/program.h"
 #include "app/watch.h"
 #include "core/keys.h"
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 #include "replay/replay_format.h"
 #include "tests/support/bot.h"
 #include "tests/support/pixels.h"

@@ -15,7 +15,7 @@
 
 #include "app/program.h"
 #include "app/recording.h"
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 #include "replay/replay_format.h"
 #include "tests/support/play_dir.h"
 

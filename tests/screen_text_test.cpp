@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/headless_display.h"
-#include "platform/screen_text.h"
+#include "platform/machine/display.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/screen_text.h"
 
 namespace ormen {
 namespace {

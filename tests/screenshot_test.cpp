@@ -1,5 +1,5 @@
 // Screenshots: written from a headless display and read back with libpng.
-#include "platform/screenshot.h"
+#include "platform/window/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {

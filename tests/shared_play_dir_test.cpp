@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "app/program.h"
-#include "platform/headless_display.h"
-#include "platform/shared_saves.h"
+#include "platform/headless/headless_display.h"
+#include "platform/files/shared_saves.h"
 #include "records/highscore_file.h"
 #include "records/name_entry.h"
 #include "records/settings.h"

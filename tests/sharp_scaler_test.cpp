@@ -3,7 +3,7 @@
 // boxes, flat colours, the width every source pixel keeps when scaled up,
 // thin lines when scaled down, the picture rectangle a changed box needs,
 // and the 4:3 fit.
-#include "platform/sharp_scaler.h"
+#include "platform/window/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 

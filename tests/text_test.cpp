@@ -1,6 +1,6 @@
 // Code page 437 conversions: the Swedish letters, the symbols of the low
 // codes, round trips of every code and what happens to characters outside the set.
-#include "platform/text.h"
+#include "platform/machine/text.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/machine/text.h"
 
 namespace ormen {
 namespace {
@@ -249,7 +249,7 @@ std::string GlyphSource(const std::vector<std::uint8_t>& table16,
          "#include <cstddef>\n"
          "#include <cstdint>\n"
          "#include <span>\n\n"
-         "#include \"platform/display.h\"\n\n"
+         "#include \"platform/machine/display.h\"\n\n"
          "namespace ormen {\n"
          "namespace {\n\n"
       << ArrayText("kGlyphs16", table16, 16) << "\n"

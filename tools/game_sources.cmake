@@ -7,7 +7,7 @@
 # SDL window and the main.
 set(ORMEN_FONT_16 /usr/share/consolefonts/Uni2-VGA16.psf.gz CACHE FILEPATH "8x16 console font")
 set(ORMEN_FONT_8 /usr/share/consolefonts/Uni2-VGA8.psf.gz CACHE FILEPATH "8x8 console font")
-add_executable(ormen_fontgen ${ORMEN_ROOT}/tools/fontgen.cpp ${ORMEN_ROOT}/platform/text.cpp)
+add_executable(ormen_fontgen ${ORMEN_ROOT}/tools/fontgen.cpp ${ORMEN_ROOT}/platform/machine/text.cpp)
 target_include_directories(ormen_fontgen PRIVATE ${ORMEN_ROOT})
 set(ORMEN_GLYPH_SOURCE ${PROJECT_BINARY_DIR}/generated/glyphs.cpp)
 add_custom_command(
@@ -27,12 +27,16 @@ add_custom_target(ormen_build_version
   BYPRODUCTS ${ORMEN_VERSION_SOURCE}
   COMMENT "Taking the build's version from git")
 
+# The platform's folders but the SDL window; the headless backend is in the
+# library, for the tests and ormen-headless.
 file(GLOB ORMEN_GAME_SOURCES CONFIGURE_DEPENDS
   ${ORMEN_ROOT}/app/*.cpp
   ${ORMEN_ROOT}/core/*.cpp
-  ${ORMEN_ROOT}/platform/*.cpp
   ${ORMEN_ROOT}/presentation/*.cpp
   ${ORMEN_ROOT}/records/*.cpp
-  ${ORMEN_ROOT}/replay/*.cpp)
-list(FILTER ORMEN_GAME_SOURCES EXCLUDE REGEX "/platform/sdl_[^/]*\\.cpp$")
-list(FILTER ORMEN_GAME_SOURCES EXCLUDE REGEX "/app/main\\.cpp$")
+  ${ORMEN_ROOT}/replay/*.cpp
+  ${ORMEN_ROOT}/platform/machine/*.cpp
+  ${ORMEN_ROOT}/platform/files/*.cpp
+  ${ORMEN_ROOT}/platform/os/*.cpp
+  ${ORMEN_ROOT}/platform/window/*.cpp
+  ${ORMEN_ROOT}/platform/headless/*.cpp)

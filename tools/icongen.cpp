@@ -1,4 +1,4 @@
-// Build tool: writes the game's icon, the apple of platform/window_icon.h, as
+// Build tool: writes the game's icon, the apple of platform/window/window_icon.h, as
 // a PNG of SIZE x SIZE pixels (8-bit RGBA, transparent background), for the
 // desktop's hicolor icon theme.
 //
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_icon.h"
+#include "platform/window/window_icon.h"
 
 namespace {
 

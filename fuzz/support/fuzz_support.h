@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/game.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/files/files.h"
+#include "platform/machine/program_end.h"
 
 namespace ormen::fuzz {
 
@@ -86,7 +86,7 @@ void WriteAssets();
 // as the program runs its code: a fatal stop ends it with its message.
 ProgramResult RunWithGame(const std::function<void(Game&)>& body);
 
-// The messages the file services stop with (platform/file_system.h).
+// The messages the file services stop with (platform/os/file_system.h).
 bool IsFileMessage(const std::string& message);
 
 }  // namespace ormen::fuzz

@@ -18,8 +18,8 @@
 #include "app/program.h"
 #include "app/watch.h"
 #include "core/keys.h"
-#include "platform/headless_display.h"
-#include "platform/sdl_display.h"
+#include "platform/headless/headless_display.h"
+#include "platform/sdl/sdl_display.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
 

@@ -7,7 +7,7 @@
 // masks leave out; the pads here leave some out, so a raw index is not the
 // controller's number of the button. The test asks SDL for each binding and
 // drives the raw button, axis or hat it is bound to.
-#include "platform/sdl_gamepad.h"
+#include "platform/sdl/sdl_gamepad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gamepad_repeat.h"
-#include "platform/key_texts.h"
-#include "platform/program_end.h"
-#include "platform/sdl_display.h"
+#include "platform/window/gamepad_repeat.h"
+#include "platform/machine/key_texts.h"
+#include "platform/machine/program_end.h"
+#include "platform/sdl/sdl_display.h"
 
 namespace ormen {
 namespace {

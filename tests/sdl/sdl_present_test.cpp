@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_display.h"
-#include "platform/sdl_display.h"
-#include "platform/sdl_window.h"
-#include "platform/sharp_scaler.h"
+#include "platform/headless/headless_display.h"
+#include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/window/sharp_scaler.h"
 
 // After everything else: Xlib's macros (None, Bool, ...) would clash.
 #include <SDL_syswm.h>

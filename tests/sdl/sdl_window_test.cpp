@@ -1,7 +1,7 @@
 // The SDL backend in a real window on a virtual X server: the window's size
 // and contents, the frame pace, the keys made from SDL's events, the CPU time
 // of an idle screen and the ways the program ends from the window.
-#include "platform/sdl_display.h"
+#include "platform/sdl/sdl_display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "core/keys.h"
-#include "platform/program_end.h"
-#include "platform/sdl_window.h"
+#include "platform/machine/program_end.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace ormen {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/keys.h"
 #include "core/sprite_data.h"
-#include "platform/screen_text.h"
+#include "platform/machine/screen_text.h"
 
 namespace ormen::testing {
 

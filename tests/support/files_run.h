@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/headless_display.h"
-#include "platform/program_end.h"
+#include "platform/files/files.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/program_end.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen::testing {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/machine/display.h"
 
 namespace ormen::testing {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/game.h"
-#include "platform/headless_display.h"
-#include "platform/program_end.h"
+#include "platform/headless/headless_display.h"
+#include "platform/machine/program_end.h"
 #include "records/highscore_file.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"

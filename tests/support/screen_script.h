@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless_display.h"
+#include "platform/headless/headless_display.h"
 
 namespace ormen::testing {
 

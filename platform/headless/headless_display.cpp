@@ -1,0 +1,91 @@
+#include "platform/headless/headless_display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iostream>
+#include <utility>
+
+#include "platform/machine/screen_text.h"
+
+namespace ormen {
+namespace {
+
+constexpr double kTicksPerSecond = 420.0;  // both frame rates divide it
+constexpr int kTicksPerFrame60 = 7;
+constexpr int kTicksPerFrame70 = 6;
+
+// Whether `text` is well-formed UTF-8 with at least one character beyond
+// ASCII: only such a text is taken as letters to convert.
+bool IsUtf8BeyondAscii(const std::string& text) {
+  const bool beyond_ascii = std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
+  });
+  return beyond_ascii && IsWellFormedUtf8(text);
+}
+
+}  // namespace
+
+HeadlessDisplay::HeadlessDisplay(HeadlessOptions options) : options_(options) {}
+
+void HeadlessDisplay::QueueKey(const std::string& key_text) {
+  PushKey(IsUtf8BeyondAscii(key_text) ? Cp437(key_text) : key_text);
+}
+
+void HeadlessDisplay::QueueKeyAt(long frame, const std::string& key_text) {
+  if (frame <= Frame()) {
+    QueueKey(key_text);
+  } else {
+    timed_keys_.emplace(frame, key_text);
+  }
+}
+
+void HeadlessDisplay::OnFrame(std::function<void(HeadlessDisplay&)> hook) {
+  hooks_.push_back(std::move(hook));
+}
+
+void HeadlessDisplay::Stop() { stop_requested_ = true; }
+
+void HeadlessDisplay::RequestClose() { RequestOrderlyEnd(); }
+
+void HeadlessDisplay::NextFrame() {
+  if (stop_requested_ || (options_.frame_limit > 0 && Frame() >= options_.frame_limit)) {
+    stop_requested_ = false;
+    StopRun();
+  }
+  clock_ticks_ += CurrentMode() == VideoMode::Mode320x200x256 ? kTicksPerFrame70 : kTicksPerFrame60;
+}
+
+void HeadlessDisplay::AfterFrame() {
+  while (!timed_keys_.empty() && timed_keys_.begin()->first <= Frame()) {
+    QueueKey(timed_keys_.begin()->second);
+    timed_keys_.erase(timed_keys_.begin());
+  }
+  // A hook may add hooks; each runs from a copy of its own.
+  for (std::size_t i = 0; i < hooks_.size(); ++i) {
+    const auto hook = hooks_[i];
+    hook(*this);
+  }
+}
+
+double HeadlessDisplay::ClockSeconds() {
+  const double seconds =
+      options_.start_time_of_day + static_cast<double>(clock_ticks_) / kTicksPerSecond;
+  const double of_day = std::fmod(seconds, double{kSecondsPerDay});
+  return of_day < 0 ? of_day + kSecondsPerDay : of_day;
+}
+
+void HeadlessDisplay::TerminalLine(const std::string& utf8_line) {
+  terminal_lines_.push_back(utf8_line);
+  if (options_.echo_terminal) std::cout << utf8_line << std::endl;
+}
+
+Text HeadlessDisplay::ScreenTextCp437(int row, int column, int length) const {
+  return ormen::ScreenTextCp437(*this, row, column, length);
+}
+
+std::string HeadlessDisplay::ScreenText(int row, int column, int length) const {
+  return ormen::ScreenText(*this, row, column, length);
+}
+
+}  // namespace ormen

@@ -1,0 +1,75 @@
+// The display without a window: time moves only by frames, keys are queued by
+// the test, and the screen is read back with GetPixel and ScreenText. The same
+// options and keys give the same frames, screen and files in every run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/machine/display.h"
+
+namespace ormen {
+
+struct HeadlessOptions {
+  double start_time_of_day = 43200.0;  // TimeOfDay at program start, seconds since midnight
+  long frame_limit = 0;                // 0: none; reaching it stops the run
+  bool echo_terminal = false;          // also write the text screen's lines to stdout
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  explicit HeadlessDisplay(HeadlessOptions options = {});
+
+  // What tests ask of the display beyond the game's services.
+  using Display::CurrentColour;
+  using Display::CursorColumn;
+  using Display::CursorRow;
+  using Display::KeyWaiting;
+
+  // One KeyText, now. UTF-8 letters (å, ä, ö, ...) are taken as their code
+  // page 437 characters; "\0H" style texts are extended keys.
+  void QueueKey(const std::string& key_text);
+  // Queued once Frame() reaches `frame`.
+  void QueueKeyAt(long frame, const std::string& key_text);
+  // Called at the end of every frame, inside the frame's wait.
+  void OnFrame(std::function<void(HeadlessDisplay&)> hook);
+  // Ends the run at the next frame.
+  void Stop();
+  // What the window's close button does: an orderly end at the end of the
+  // frame (at the end of the next one when asked outside a frame), which runs
+  // the orderly end action and ends the program with status 0.
+  void RequestClose();
+  // What the window does when it loses the keyboard focus.
+  void LoseFocus() { NoteFocusLost(); }
+
+  // The characters of `length` text cells from (row, column), counted from 1,
+  // as UTF-8: each cell's pixels matched against the mode's glyphs, a blank
+  // for an empty cell, "?" for a cell that matches no glyph. On the text
+  // screen, the characters printed there. Both read through
+  // platform/machine/screen_text.h, which reads any Display the same way.
+  std::string ScreenText(int row, int column, int length) const;
+  // The same as code page 437 bytes.
+  Text ScreenTextCp437(int row, int column, int length) const;
+
+  // The lines printed on the text screen so far, as UTF-8.
+  const std::vector<std::string>& TerminalLines() const { return terminal_lines_; }
+
+ protected:
+  void NextFrame() override;
+  double ClockSeconds() override;
+  void TerminalLine(const std::string& utf8_line) override;
+  void AfterFrame() override;
+
+ private:
+  HeadlessOptions options_;
+  long long clock_ticks_ = 0;  // time since the start in 1/420 s: 7 a frame at 60, 6 at 70
+  std::multimap<long, std::string> timed_keys_;
+  std::vector<std::function<void(HeadlessDisplay&)>> hooks_;
+  bool stop_requested_ = false;
+  std::vector<std::string> terminal_lines_;
+};
+
+}  // namespace ormen

@@ -1,0 +1,304 @@
+// The one service object through which the game reaches the screen, the
+// keyboard, the clock and the random numbers: an emulated VGA with its two
+// modes (640x480x16 for play, 320x200x256 for the title), its colour
+// registers, a text grid, a key queue and a frame clock.
+//
+// Display keeps all of that state and does all the drawing. A backend derives
+// from it and only shows frames, collects keys and keeps time: the SDL window
+// for players (platform/sdl/sdl_display.h) and the headless one for tests
+// (platform/headless/headless_display.h).
+//
+// The backends' contract (the protected part below):
+// - Each frame the Display calls NextFrame() once: the backend waits until
+//   the frame's boundary (never spinning), shows FrameBuffer() through the
+//   colour registers as they are now (DrawnRows() tells which rows can have
+//   changed since ForgetDrawn()), and hands over what arrived meanwhile:
+//   keys with PushKey(), a lost focus with NoteFocusLost(), a close with
+//   RequestOrderlyEnd(). Then the Display counts the frame and calls
+//   AfterFrame(), still inside the frame.
+// - ClockSeconds() gives the time of day, TerminalLine() takes the text
+//   screen's lines, ModeChanged() says that the mode (and so the size) has
+//   changed, WaitAfterFatalStop() shows the stop's message until a key.
+// - A backend reads the frame, the registers and the mode, and never draws,
+//   sets a register, moves the text cursor or reads the game's key queue: the
+//   game's state is the Display's alone. It ends the run only through
+//   RequestOrderlyEnd() or StopRun(), never by throwing of its own.
+// - A backend needs nothing but this header (platform/machine/) and, for a
+//   window, the window parts without a toolkit in platform/window/ (what
+//   changed, the sharp scaler, the frame clock, the gamepad's repeat, the
+//   icon); scripts/check-layers holds it to that.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/machine/rgb.h"
+#include "platform/machine/text.h"
+
+namespace ormen {
+
+enum class VideoMode {
+  TextScreen,       // the terminal the program was started from
+  Mode640x480x16,   // VGA mode 12h
+  Mode320x200x256,  // VGA mode 13h
+};
+
+// Codes as the game passes them to PutImage.
+enum class PutAction : std::int16_t { Copy = 3, Xor = 4 };
+
+
+// An item of PrintUsing: a whole number or a text.
+using UsingItem = std::variant<std::int16_t, Text>;
+
+// TimeOfDay runs from 0 at midnight up to this.
+inline constexpr int kSecondsPerDay = 86400;
+
+// The text screen before the first mode switch: 80 columns by 25 rows.
+inline constexpr int kTextScreenColumns = 80;
+inline constexpr int kTextScreenRows = 25;
+
+// The key queue holds this many keys; further keys are dropped.
+inline constexpr int kKeyQueueCapacity = 16;
+
+class Display;
+
+// A way of the keys other than straight from the keyboard to the game: a
+// recording sees each key as the game's queue takes it, a playback feeds
+// the game keys of its own (FeedKey) and takes the player's for itself.
+class KeyRoute {
+ public:
+  virtual ~KeyRoute() = default;
+  // A key the player typed (keyboard or gamepad). False keeps it from the game.
+  virtual bool PlayerKey(const Text& key) = 0;
+  // The window lost the focus. False keeps it from the game.
+  virtual bool PlayerFocusLost() { return true; }
+  // The queue took `key`; the game can read it from frame `frame` on.
+  virtual void KeyQueued(const Text& key, long frame) { (void)key, (void)frame; }
+  // A focus loss reached the game; it sees it from frame `frame` on.
+  virtual void FocusLossNoted(long frame) { (void)frame; }
+  // A frame has ended and been counted (display.Frame() is its number).
+  virtual void FrameEnded(Display& display) { (void)display; }
+};
+
+class Display {
+ public:
+  Display();
+  virtual ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // --- Video mode and screen
+  void SetVideoMode(VideoMode mode);
+  void ClearScreen();
+  VideoMode CurrentMode() const { return mode_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // --- Drawing; colour -1 is the current colour. Clipped at the screen edge.
+  void FillBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+               std::int16_t colour);
+  void DrawBoxOutline(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                      std::int16_t colour);
+  void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                std::int16_t colour);
+  void SetPixel(std::int16_t x, std::int16_t y, std::int16_t colour);
+  void ResetPixel(std::int16_t x, std::int16_t y);
+  std::int16_t GetPixel(std::int16_t x, std::int16_t y) const;  // -1 off screen
+  void SetColour(std::int16_t colour);
+
+  // --- Images in the planar ImageBlock layout, kept as 16-bit words (low byte
+  // first). CaptureImage stops the program when `buffer` is too small.
+  void CaptureImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                    std::span<std::int16_t> buffer);
+  void PutImage(std::int16_t x, std::int16_t y, std::span<const std::int16_t> block,
+                PutAction action);
+
+  // --- Colour registers (levels keep their low 6 bits)
+  void WriteColourRegister(int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  Rgb ReadColourRegister(int index) const;
+
+  // --- Frames: returns at the next frame boundary, after the frame buffer has
+  // been shown through the colour registers as they are now.
+  void WaitVerticalRetrace();
+
+  // --- Text in the current mode's grid (rows and columns from 1)
+  void SetTextCursor(std::int16_t row, std::int16_t column);
+  void PrintText(const Text& text, bool line_end = true);
+  void PrintInteger(std::int16_t value, bool line_end = true);
+  void PrintUsing(const Text& format, std::initializer_list<UsingItem> items, bool line_end = true);
+
+  // --- Keyboard: one queue of KeyTexts
+  Text PollKey();
+  char WaitKeyChar();
+  // The keys waiting in the queue, oldest first.
+  std::vector<Text> QueuedKeys() const;
+  // A key from the program rather than the player (a playback's): into the
+  // queue as the keyboard's keys go, past any route.
+  void FeedKey(const Text& key_text);
+  // Whether the window lost the focus since the last call; the play loop
+  // pauses on it. FeedFocusLoss() stands for one (a playback's).
+  bool TakeFocusLoss();
+  void FeedFocusLoss();
+  // The route the player's keys take (null: straight to the game's queue).
+  // The route must outlive its use.
+  void SetKeyRoute(KeyRoute* route) { route_ = route; }
+  // Shows the frame again and waits a frame's time without counting it: the
+  // game stands still while the window goes on (a paused playback).
+  void HoldFrame();
+
+  // --- Clock and random numbers
+  float TimeOfDay();
+  float Random();
+  void SeedRandom(double seed);
+  // The generator's whole state: set again, the same numbers follow.
+  std::uint64_t RandomState() const { return random_state_; }
+  void SetRandomState(std::uint64_t state) { random_state_ = state; }
+
+  // --- Ending. Neither returns: both unwind to the program's entry.
+  [[noreturn]] void EndProgram(int exit_status = 0);
+  // A stop with a message ("Illegal function call", a file error): told on
+  // standard error (with the file's name where there is one), shown in the
+  // window until a key, and the run ends with a non-zero status.
+  [[noreturn]] void FatalStop(const std::string& message, const std::string& file_name = {});
+
+  // The action an orderly end runs (the window's close button, SIGINT,
+  // SIGTERM, SIGHUP) before the program ends with status 0. A fatal stop in
+  // it tells its message on standard error and ends at once, status 1.
+  void SetOrderlyEndAction(std::function<void()> action);
+  // Whether an orderly end has begun (its action runs or the run unwinds
+  // from it): what must be done on every end checks it in a destructor.
+  bool OrderlyEndUnderway() const { return ending_; }
+
+  // --- For backends, screenshots and tests
+  std::span<const std::uint8_t> FrameBuffer() const;
+  // The columns of each frame buffer row drawn on since the last
+  // ForgetDrawn() (or the last mode switch, which counts as drawing all):
+  // the only pixels that can differ from a frame shown then. A row not drawn
+  // on has first > last.
+  struct DrawnSpan {
+    int first;
+    int last;
+  };
+  std::span<const DrawnSpan> DrawnRows() const { return drawn_; }
+  void ForgetDrawn();
+  // The frame as 0xAARRGGBB pixels through the colour registers, Width() x Height().
+  void RenderArgb(std::uint32_t* out) const;
+  long Frame() const { return frames_; }
+  // The text screen's characters (code page 437), row r column c from 0.
+  std::uint8_t TextScreenChar(int row, int column) const;
+
+ protected:
+  // --- For the backends: the keys they collect, and what tests ask of them.
+  // A key the player typed: through the route, if any, into the queue
+  // (dropped when the queue is full).
+  void PushKey(const Text& key_text);
+  // The window lost the keyboard focus or was minimised.
+  void NoteFocusLost();
+  bool KeyWaiting() const { return key_count_ > 0; }
+  std::int16_t CurrentColour() const { return current_colour_; }
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
+
+  // Wait for the next frame boundary and show the frame; collect keys with
+  // PushKey while waiting. Called once per frame.
+  virtual void NextFrame() = 0;
+  // Time of day in seconds since midnight.
+  virtual double ClockSeconds() = 0;
+  // A line printed on the text screen, converted to UTF-8, for the terminal.
+  virtual void TerminalLine(const std::string& utf8_line) = 0;
+  // The window shows a fatal stop's message and waits for a key; headless
+  // returns at once.
+  virtual void WaitAfterFatalStop() {}
+  // The mode has changed (the window may need to be opened or resized).
+  virtual void ModeChanged() {}
+  // Called after each frame has been counted (Frame() is the frame just
+  // ended), still inside the frame's wait.
+  virtual void AfterFrame() {}
+
+  // A backend asks for an orderly end; it happens at the end of the frame.
+  void RequestOrderlyEnd() { orderly_end_requested_ = true; }
+  // A backend stops the run (headless frame limit).
+  [[noreturn]] void StopRun();
+
+ private:
+  // Waits for the next frame: the backend's wait, then the count, then an
+  // orderly end when one has been asked for.
+  void AdvanceFrame();
+  // An orderly end asked for: its action, then the end of the program.
+  void EndIfAsked();
+  // What the process's signals asked for since the last frame
+  // (platform/machine/process_signals.h).
+  void TakeProcessSignals();
+  int TextRows() const;
+  int TextColumns() const;
+  void PutGlyph(std::uint8_t code);
+  void LineEnd();
+  void FlushTerminalLine();
+  Text PopKey();
+  void Enqueue(const Text& key_text);
+  // The first frame the game can see what arrives now.
+  long VisibleFrame() const { return frames_ + (in_frame_wait_ ? 1 : 0); }
+  void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour);
+  void WriteFramePixel(int x, int y, std::uint8_t colour) {
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) {
+      pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
+      MarkDrawn(y, x, x);
+    }
+  }
+  void MarkDrawn(int y, int first, int last) {
+    DrawnSpan& span = drawn_[static_cast<std::size_t>(y)];
+    span.first = std::min(span.first, first);
+    span.last = std::max(span.last, last);
+  }
+  void MarkAllDrawn();
+  std::uint8_t PixelAt(int x, int y) const {
+    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+  }
+  // A drawing colour as stored in the frame buffer (-1: the current colour).
+  std::uint8_t ColourValue(std::int16_t colour) const;
+  // A colour as SetPixel stores it in the current mode.
+  std::uint8_t PixelColour(std::int16_t colour) const;
+
+  VideoMode mode_ = VideoMode::TextScreen;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> pixels_;
+  std::vector<DrawnSpan> drawn_;  // one a row
+  std::array<Rgb, 256> registers_{};
+  std::int16_t current_colour_ = 7;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  std::array<std::uint8_t, kTextScreenColumns * kTextScreenRows> text_screen_{};
+  std::string terminal_line_;  // what is printed on the text screen's current row
+
+  std::array<Text, kKeyQueueCapacity> keys_{};
+  int key_head_ = 0;
+  int key_count_ = 0;
+  bool last_poll_empty_ = false;  // an empty poll with no frame since
+  Text pending_key_rest_;         // the scan-code character of WaitKeyChar
+
+  std::uint64_t random_state_;
+  long frames_ = 0;
+  bool in_frame_wait_ = false;  // inside the backend's wait of a frame not yet counted
+  bool focus_lost_ = false;
+  KeyRoute* route_ = nullptr;
+  std::function<void()> orderly_end_action_;
+  bool orderly_end_requested_ = false;
+  bool ending_ = false;
+};
+
+// The width of a text cell in pixels and its height in each mode.
+inline constexpr int kGlyphWidth = 8;
+int GlyphHeight(VideoMode mode);
+// The glyph rows of a code page 437 character (8 pixels a byte, bit 7 at the
+// left); a code without a glyph is a filled box.
+std::span<const std::uint8_t> GlyphRows(VideoMode mode, std::uint8_t code);
+
+}  // namespace ormen

@@ -1,0 +1,140 @@
+#include "platform/os/play_dir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/os/file_system.h"
+
+// The build gives the installed layout's path; this is the plain layout's.
+#ifndef ORMEN_ASSETS_FROM_PROGRAM
+#define ORMEN_ASSETS_FROM_PROGRAM "../share/ormen"
+#endif
+
+namespace ormen {
+
+namespace {
+
+constexpr mode_t kNewDirectoryMode = 0700;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+// mkdir -p with mode 0700 for each directory it makes. 0 or the errno.
+int MakeDirectories(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    const int parent = MakeDirectories(path.substr(0, slash));
+    if (parent != 0) return parent;
+  }
+  if (mkdir(path.c_str(), kNewDirectoryMode) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
+
+// Reads a whole file. 0 or the errno.
+int ReadFile(const std::string& path, std::string& bytes) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  const int error = file_system::ReadToEnd(descriptor, bytes);
+  close(descriptor);
+  return error;
+}
+
+// Copies `from` to `to` unless `to` exists by then; a copy appears only
+// whole. 0 or the errno.
+int CopyWhole(const std::string& from, const std::string& to) {
+  std::string bytes;
+  if (const int error = ReadFile(from, bytes); error != 0) return error;
+  const int error = file_system::CreateWholeFile(to, bytes);
+  return error == EEXIST ? 0 : error;
+}
+
+}  // namespace
+
+std::string DefaultPlayDir(const char* xdg_data_home, const char* home) {
+  if (xdg_data_home != nullptr && xdg_data_home[0] == '/')
+    return std::string(xdg_data_home) + "/ormen";
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/ormen";
+  return {};
+}
+
+std::string FindDataDir(const std::string& program_dir, const std::string& relative_to_program) {
+  if (program_dir.empty()) return {};
+  for (const std::string& candidate :
+       {program_dir + "/" + relative_to_program, program_dir + "/data"}) {
+    if (Exists(candidate + "/" + kAssetFiles[0])) return candidate;
+  }
+  return {};
+}
+
+std::string ProgramDir() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  return file_system::DirectoryOf(path);
+}
+
+PlayDirResult MakePlayDir(const std::string& path, const std::string& data_dir, bool copy_assets) {
+  PlayDirResult result;
+  result.path = path;
+  if (const int error = MakeDirectories(path); error != 0) {
+    result.error = "cannot make the play directory " + path + ": " + Reason(error);
+    return result;
+  }
+  if (access(path.c_str(), W_OK | X_OK) != 0) {
+    result.error = "cannot write in the play directory " + path + ": " + Reason(errno);
+    return result;
+  }
+  if (copy_assets) {
+    for (const char* asset : kAssetFiles) {
+      const std::string target = path + "/" + asset;
+      if (Exists(target)) continue;
+      if (data_dir.empty()) {
+        result.error = "cannot find the game's asset files to copy into " + path +
+                       "; name their directory with --data-dir";
+        return result;
+      }
+      if (const int error = CopyWhole(data_dir + "/" + asset, target); error != 0) {
+        result.error = "cannot copy " + data_dir + "/" + asset + " into the play directory " +
+                       path + ": " + Reason(error);
+        return result;
+      }
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+PlayDirResult PreparePlayDir(const PlayDirRequest& request) {
+  std::string path = request.play_dir;
+  bool copy = request.copy_assets;
+  if (path.empty()) {
+    path = DefaultPlayDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    copy = true;
+    if (path.empty())
+      return {false, {}, "no play directory: neither XDG_DATA_HOME nor HOME is set"};
+  }
+  const std::string data_dir = request.data_dir.empty()
+                                   ? FindDataDir(ProgramDir(), ORMEN_ASSETS_FROM_PROGRAM)
+                                   : request.data_dir;
+  PlayDirResult result = MakePlayDir(path, data_dir, copy);
+  if (result.ok && chdir(path.c_str()) != 0) {
+    result.ok = false;
+    result.error = "cannot enter the play directory " + path + ": " + Reason(errno);
+  }
+  return result;
+}
+
+}  // namespace ormen

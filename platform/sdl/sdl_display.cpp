@@ -1,0 +1,186 @@
+#include "platform/sdl/sdl_display.h"
+
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "platform/machine/process_signals.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace ormen {
+
+namespace {
+
+// A window manager that keeps Alt+F4 for itself asks the window to close
+// instead of passing the key on. A close request with Alt held is taken as
+// the key, unless the key itself came this recently.
+constexpr std::int64_t kAltF4EchoNs = 500'000'000;
+
+bool IsModifierKey(SDL_Scancode scancode) {
+  return scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI;
+}
+
+}  // namespace
+
+SdlDisplay::SdlDisplay(WindowOptions window_options)
+    : window_options_(std::move(window_options)) {
+  // The close button is one of the game's ways to end, handled here; SDL
+  // must not also turn it into a quit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The signals that end the game are the display's own (SIGHUP too, which
+  // SDL leaves alone), taken at the end of each frame.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  WatchProcessSignals();
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    sdl_started_ = true;
+    // With no desktop SDL falls back to a driver without a screen; a game
+    // nobody can see is an error unless that driver was asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr)
+      video_error_ = "no display to open the window on";
+    else
+      video_started_ = true;
+  } else {
+    video_error_ = std::string("cannot start the video: ") + SDL_GetError();
+    // Without video the gamepads' events still come.
+    sdl_started_ = SDL_Init(SDL_INIT_EVENTS) == 0;
+  }
+  // Without the gamepads the keyboard still plays: a failure here is no error.
+  if (sdl_started_) gamepads_.Start();
+}
+
+// The window closes here; SDL itself stays started until the process ends.
+// Shutting its video down closes the X connection and unloads the GL driver,
+// and Mesa's software driver loses memory on that way out, which the leak
+// checker of the sanitizer builds then reports as a fault of the program.
+// Nothing of SDL's needs undoing before the end: the desktop's video mode is
+// never changed (fullscreen is the desktop's own mode).
+SdlDisplay::~SdlDisplay() { window_.reset(); }
+
+SDL_Window* SdlDisplay::Window() const { return window_ ? window_->Window() : nullptr; }
+
+void SdlDisplay::ModeChanged() {
+  if (CurrentMode() == VideoMode::TextScreen || window_) return;
+  if (!video_started_) FatalStop(video_error_);
+  std::string error;
+  window_ = SdlWindow::Open(error, WindowPath::Surface, window_options_);
+  if (!window_) FatalStop(error);
+  // Opening the window takes tens of milliseconds; the frames after it are
+  // counted from when it is ready, not run back to back to catch up.
+  clock_.Restart();
+}
+
+void SdlDisplay::NextFrame() {
+  clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
+  if (window_) window_->Present(*this);
+  PumpEvents();
+  if (close_requested_) RequestOrderlyEnd();
+}
+
+void SdlDisplay::WaitAfterFatalStop() {
+  if (!window_) return;
+  PumpEvents();  // keys typed before the stop do not end the wait
+  if (close_requested_) return;
+  do {
+    clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
+    window_->Present(*this);
+    PumpEvents();
+  } while (!key_pressed_ && !close_requested_ && !EndSignalCame());
+}
+
+void SdlDisplay::PumpEvents() {
+  key_pressed_ = false;
+  close_requested_ = false;
+  if (!sdl_started_) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        close_requested_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        OnWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+        OnKeyPress(event.key);
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+      case SDL_CONTROLLERAXISMOTION:
+        gamepads_.OnEvent(event, SDL_GetTicks64());
+        break;
+      case SDL_TEXTINPUT:
+        for (const Text& key : KeyTextsOfTextInput(event.text.text)) {
+          PushKey(key);
+          key_pressed_ = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  gamepads_.Repeat(SDL_GetTicks64());
+}
+
+void SdlDisplay::OnKeyPress(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode scancode = key.keysym.scancode;
+  const Uint16 modifiers = key.keysym.mod;
+  if (!IsModifierKey(scancode) && key.repeat == 0) key_pressed_ = true;
+  if (IsFullscreenToggle(scancode, modifiers)) {
+    if (window_ && key.repeat == 0) window_->ToggleFullscreen();
+    return;
+  }
+  const Text key_text = KeyTextOfKeyPress(scancode, modifiers);
+  if (key_text.empty()) return;
+  if (scancode == SDL_SCANCODE_F4 && (modifiers & KMOD_ALT) != 0)
+    last_alt_f4_ns_ = MonotonicNanoseconds();
+  PushKey(key_text);
+}
+
+void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      if ((SDL_GetModState() & KMOD_ALT) == 0) {
+        close_requested_ = true;
+      } else if (MonotonicNanoseconds() - last_alt_f4_ns_ > kAltF4EchoNs) {
+        PushKey(KeyTextOfKeyPress(SDL_SCANCODE_F4, KMOD_LALT));
+        key_pressed_ = true;
+      }
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+      if (window_) window_->Invalidate();
+      break;
+    // A notification or a window switch takes the keyboard: play pauses.
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+      // Only this window's: a window closed before may have left its own.
+      if (window_ && event.windowID == SDL_GetWindowID(window_->Window())) NoteFocusLost();
+      break;
+    default:
+      break;
+  }
+}
+
+double SdlDisplay::ClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const int seconds = local.tm_sec < 60 ? local.tm_sec : 59;  // a leap second
+  const long hundredths = now.tv_nsec / 10'000'000;
+  return (local.tm_hour * 60 + local.tm_min) * 60 + seconds + hundredths / 100.0;
+}
+
+void SdlDisplay::TerminalLine(const std::string& utf8_line) {
+  if (!utf8_line.empty()) last_terminal_line_ = utf8_line;
+  std::fwrite(utf8_line.data(), 1, utf8_line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace ormen

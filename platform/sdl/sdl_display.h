@@ -1,0 +1,74 @@
+// The Display for players: a window on the desktop, the keyboard's events as
+// the game's keys, and a frame clock of 60 frames a second (70 in the
+// 320x200 mode). Until the first graphics mode the text screen is the
+// terminal the program was started from; the window opens at that mode.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/machine/display.h"
+#include "platform/window/frame_clock.h"
+#include "platform/sdl/sdl_gamepad.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace ormen {
+
+class SdlDisplay : public Display {
+ public:
+  // Starts SDL's video at once, so that SIGINT and SIGTERM become an orderly
+  // end also while the text screen is shown.
+  explicit SdlDisplay(WindowOptions window_options = {});
+  ~SdlDisplay() override;
+
+  // The window, once the first graphics mode has opened it; else null.
+  SDL_Window* Window() const;
+  // The last line the text screen showed on the terminal ("" if none): what
+  // a program that ends before its window opens last said.
+  const std::string& LastTerminalLine() const { return last_terminal_line_; }
+  // Whether a key the window collected waits to be read.
+  using Display::KeyWaiting;
+
+  static int FramesPerSecond(VideoMode mode) {
+    return mode == VideoMode::Mode320x200x256 ? 70 : 60;
+  }
+
+ protected:
+  void NextFrame() override;
+  double ClockSeconds() override;
+  void TerminalLine(const std::string& utf8_line) override;
+  void WaitAfterFatalStop() override;
+  void ModeChanged() override;
+
+ private:
+  void PumpEvents();
+  void OnKeyPress(const SDL_KeyboardEvent& key);
+  void OnWindowEvent(const SDL_WindowEvent& event);
+
+  bool sdl_started_ = false;
+  bool video_started_ = false;
+  std::string video_error_;
+  WindowOptions window_options_;
+  std::string last_terminal_line_;
+  std::unique_ptr<SdlWindow> window_;
+  FrameClock clock_;
+
+  // What the last PumpEvents saw.
+  bool key_pressed_ = false;
+  bool close_requested_ = false;
+  std::int64_t last_alt_f4_ns_ = 0;  // when Alt+F4 last came as a key press
+
+  // The gamepads' keys go as the keyboard's: only to the window with the
+  // keyboard focus (in the background they would end the pause a focus loss
+  // made), and a held direction's repeat, like a held key's, is no new press.
+  SdlGamepads gamepads_{[this](const Text& key, bool repeat) {
+    if (Window() != nullptr && SDL_GetKeyboardFocus() != Window()) return;
+    PushKey(key);
+    if (!repeat) key_pressed_ = true;
+  }};
+};
+
+}  // namespace ormen

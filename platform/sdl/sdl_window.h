@@ -1,0 +1,96 @@
+// The game's window: the Display's frame shown through its colour registers
+// in the largest 4:3 area of the window, centred between black bars, scaled
+// sharply at any size (platform/window/sharp_scaler.h). Each frame only what changed
+// since the frame last shown is converted, scaled and pushed to the screen;
+// an unchanged frame costs a comparison and nothing else. The 320x200 mode
+// fills the same 4:3 area.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine/display.h"
+#include "platform/window/frame_diff.h"
+#include "platform/sdl/sdl_real_size.h"
+#include "platform/sdl/sdl_window_output.h"
+#include "platform/window/sharp_scaler.h"
+
+namespace ormen {
+
+// How the window reaches the screen: its own surface, or SDL's renderer
+// where it has no surface.
+enum class WindowPath { Surface, Renderer };
+
+// How the window first opens: fullscreen on the desktop's mode, or a window
+// of `scale` times 640x480 (0: the largest whole scale that fits the screen),
+// and its title (UTF-8).
+struct WindowOptions {
+  bool fullscreen = false;
+  int scale = 0;
+  std::string title = "Ormen";
+};
+
+class SdlWindow {
+ public:
+  static constexpr int kLogicalWidth = 640;
+  static constexpr int kLogicalHeight = 480;
+
+  // Opens the window (SDL video must be initialised) on `path`; a window
+  // that cannot have its surface falls back to the renderer and says so once
+  // on standard error. Null, with the reason in `error`, when no window can
+  // be made.
+  static std::unique_ptr<SdlWindow> Open(std::string& error,
+                                         WindowPath path = WindowPath::Surface,
+                                         WindowOptions options = {});
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Shows what changed of the display's frame since the last Present: the
+  // whole window after Invalidate(), a mode change or a change of the
+  // window's size. True when anything was pushed.
+  bool Present(Display& display);
+  // The window's contents were lost or its size changed: the next Present
+  // takes the window's size anew and draws all of it.
+  void Invalidate() {
+    shown_.Invalidate();
+    size_known_ = false;
+  }
+  void ToggleFullscreen();
+
+  SDL_Window* Window() const { return window_; }
+  WindowPath Path() const { return path_; }
+  // The window rectangles the last Present that pushed anything pushed; one
+  // rectangle of the whole window when it pushed all of it.
+  const std::vector<SDL_Rect>& LastPushed() const { return pushed_; }
+
+  // The largest whole scale at which 640x480 fits into a usable area.
+  static int ScaleFor(int usable_width, int usable_height);
+
+ private:
+  SdlWindow(SDL_Window* window, WindowPath path, std::unique_ptr<WindowOutput> output);
+  void ShowBlack();
+  void UpdatePalette(const Display& display);
+  const SharpScaler& ScalerFor(const Display& display, PixelRect picture);
+  void PushWhole(const Display& display, const Canvas& canvas, PixelRect picture);
+  void PushBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
+                 const std::vector<PixelRect>& boxes);
+
+  SDL_Window* window_;
+  WindowPath path_;
+  std::unique_ptr<WindowOutput> output_;
+  ShownFrame shown_;
+  bool size_known_ = false;
+  WindowSize real_size_;  // as the screen has it, when size_known_
+  int canvas_width_ = 0;
+  int canvas_height_ = 0;
+  OutputPalette palette_{};
+  std::optional<SharpScaler> scaler_;
+  std::vector<SDL_Rect> pushed_;
+};
+
+}  // namespace ormen

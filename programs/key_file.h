@@ -1,0 +1,39 @@
+// Key files for the headless runner: the keys a run is typed, one a line as
+// `FRAME KEY`. KEY is a name (up down left right enter esc tab backspace
+// space alt+f4 f1 ... f10), a single character (UTF-8), or a text in double
+// quotes typed as one key per character, all at that frame (\" and \\ inside
+// for a quote and a backslash). A `#` that begins a word outside quotes
+// starts a comment; blank lines are ignored.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/text.h"
+
+namespace ormen {
+
+struct TimedKey {
+  long frame = 0;
+  Text key;  // a KeyText: code page 437, extended keys as code 0 and the scan code
+  friend bool operator==(const TimedKey&, const TimedKey&) = default;
+};
+
+struct KeyFileError {
+  int line = 0;  // counted from 1
+  std::string message;
+};
+
+struct KeyFile {
+  std::vector<TimedKey> keys;  // in the order of the file
+  std::vector<KeyFileError> errors;
+};
+
+KeyFile ParseKeyFile(std::string_view contents);
+
+// The KeyText of a key name ("up", "alt+f4", "f10", ...; any case), or the
+// empty text for a word that names no key.
+Text KeyOfName(std::string_view name);
+
+}  // namespace ormen

@@ -1,0 +1,74 @@
+// The game for players: the command line, the play directory, and the whole
+// program in a window.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/program.h"
+#include "app/watch.h"
+#include "programs/replay_check.h"
+#include "platform/os/play_dir.h"
+#include "platform/sdl/sdl_display.h"
+
+namespace {
+
+constexpr int kFaultStatus = 1;
+// ASCII: in the C locale SDL would garble any other character of a title.
+constexpr const char* kUnverifiedReplayTitle = "Ormen - replay does not verify";
+
+void Tell(const std::string& line) { std::fprintf(stderr, "ormen: %s\n", line.c_str()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ormen;
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  switch (line.action) {
+    case CommandAction::Help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandAction::Version:
+      std::fputs(VersionText("ormen").c_str(), stdout);
+      return 0;
+    case CommandAction::Wrong:
+      Tell(line.error);
+      std::fputs("Try 'ormen --help'.\n", stderr);
+      return kUsageErrorStatus;
+    case CommandAction::Play:
+      break;
+  }
+  Replay replay;
+  WindowOptions window{.fullscreen = line.fullscreen, .scale = line.scale};
+  if (!line.replay_file.empty()) {
+    std::string error;
+    if (!LoadReplayFile(line.replay_file, replay, error)) {
+      Tell(error);
+      return kUsageErrorStatus;
+    }
+    if (const std::string note = VersionNote(line.replay_file, replay); !note.empty()) Tell(note);
+    // Checked first (milliseconds): one that does not verify is still shown,
+    // and said to be so on the terminal and in the window's title.
+    if (const std::string note = UnverifiedNote(line.replay_file, replay); !note.empty()) {
+      Tell(note);
+      window.title = kUnverifiedReplayTitle;
+    }
+  }
+  const PlayDirResult play_dir = PreparePlayDir(line.play_dir);
+  if (!play_dir.ok) {
+    Tell(play_dir.error);
+    return kFaultStatus;
+  }
+  SdlDisplay display(window);
+  PlaybackOutcome watched;
+  const ProgramResult result = line.replay_file.empty()
+                                   ? RunProgram(display)
+                                   : PlayBackReplay(display, replay, PlaybackMode::Watch, watched);
+  // A fatal stop has told standard error itself; an end before the window
+  // opened (an asset missing) said why on the terminal's screen only, which a
+  // program started from a desktop menu has none of.
+  if (result.exit_status != 0 && result.message.empty() && display.Window() == nullptr &&
+      !display.LastTerminalLine().empty())
+    Tell(display.LastTerminalLine());
+  return result.exit_status;
+}
