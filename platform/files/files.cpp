@@ -134,12 +134,8 @@ struct Files::Impl {
 
   // Creates the new file beside `path` under a name of its own.
   int CreateReplacement(const std::string& path, mode_t permissions, std::string& replacement) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string stem =
-        directory + "." + fs::LastPartOf(path) + ".tmp-" + std::to_string(getpid());
     for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
-      replacement = attempt == 0 ? stem : stem + "-" + std::to_string(attempt);
+      replacement = fs::ReplacementPath(path, attempt);
       const int descriptor =
           ::open(replacement.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
       if (descriptor >= 0 || errno != EEXIST) return descriptor;

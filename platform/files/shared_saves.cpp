@@ -44,14 +44,7 @@ PlayDirLock::~PlayDirLock() {
 
 bool ReadCurrentFile(const Text& name, std::string& bytes) {
   const std::string path = file_system::OsPath(name);
-  if (path.empty()) return false;
-  int error = 0;
-  const int descriptor = file_system::OpenRegular(path, O_RDONLY | O_CLOEXEC, 0, error);
-  if (descriptor < 0) return false;
-  bytes.clear();
-  const bool ok = file_system::ReadToEnd(descriptor, bytes) == 0;
-  close(descriptor);
-  return ok;
+  return !path.empty() && file_system::ReadRegularFile(path, bytes) == 0;
 }
 
 }  // namespace ormen

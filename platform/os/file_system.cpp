@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace ormen::file_system {
@@ -82,6 +83,42 @@ std::string FollowLinks(const std::string& path) {
     at = absolute || slash == std::string::npos ? next : at.substr(0, slash + 1) + next;
   }
   return path;
+}
+
+std::string ReplacementPath(const std::string& path, int attempt) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string replacement = directory + "." + LastPartOf(path) + ".tmp-" + std::to_string(getpid());
+  if (attempt > 0) replacement += "-" + std::to_string(attempt);
+  return replacement;
+}
+
+int MakePrivateDirectories(const std::string& path) {
+  constexpr mode_t kPrivate = 0700;
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    const int parent = MakePrivateDirectories(path.substr(0, slash));
+    if (parent != 0) return parent;
+  }
+  if (mkdir(path.c_str(), kPrivate) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
+
+int ReadRegularFile(const std::string& path, std::string& bytes) {
+  int error = 0;
+  const int descriptor = OpenRegular(path, O_RDONLY | O_CLOEXEC, 0, error);
+  if (descriptor < 0) return error;
+  bytes.clear();
+  error = ReadToEnd(descriptor, bytes);
+  close(descriptor);
+  return error;
+}
+
+std::string ErrorReason(int error, const std::string& path) {
+  if (error != kNotRegularFile) return std::strerror(error);
+  return IsDirectory(path) ? std::strerror(EISDIR) : "not a regular file";
 }
 
 long ReplacementOwner(std::string_view entry, std::string_view name) {
@@ -238,8 +275,7 @@ int ReadToEnd(int descriptor, std::string& bytes) {
 }
 
 int CreateWholeFile(const std::string& path, std::string_view bytes) {
-  const std::string part =
-      DirectoryOf(path) + "/." + LastPartOf(path) + ".tmp-" + std::to_string(getpid());
+  const std::string part = ReplacementPath(path);
   const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (descriptor < 0) return errno;
   int error = WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()),

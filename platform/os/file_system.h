@@ -56,9 +56,25 @@ int OpenRegular(const std::string& path, int flags, mode_t permissions, int& err
 std::string FollowLinks(const std::string& path);
 
 // The new files of replacing saves are named ".NAME.tmp-PID" (or with "-N"
-// after the PID) beside the file NAME they replace. The PID of such a name,
-// or 0 when `entry` is none; with `name` given, only of that file.
+// after the PID) beside the file NAME they replace. ReplacementPath gives
+// that name for `path` (attempt 0 without "-N"); ReplacementOwner reads the
+// PID back from such a name, or 0 when `entry` is none; with `name` given,
+// only of that file.
+std::string ReplacementPath(const std::string& path, int attempt = 0);
 long ReplacementOwner(std::string_view entry, std::string_view name = {});
+
+// Makes `path` and the directories above it that are missing, each with
+// mode 0700: the player's files are the player's. 0 or the errno (ENOTDIR
+// when a part of it is a file).
+int MakePrivateDirectories(const std::string& path);
+
+// The whole of a regular file, opened as OpenRegular opens (never waiting
+// on a FIFO). 0, or the errno or kNotRegularFile.
+int ReadRegularFile(const std::string& path, std::string& bytes);
+
+// An error of these calls as a person reads it: the system's text, or "not
+// a regular file" (a directory's as the system says it).
+std::string ErrorReason(int error, const std::string& path);
 
 // Removes from `directory` the new files of replacing saves (of the file
 // `name` only, when given) whose process no longer runs: a save killed before

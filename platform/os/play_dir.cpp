@@ -20,8 +20,6 @@ namespace ormen {
 
 namespace {
 
-constexpr mode_t kNewDirectoryMode = 0700;
-
 std::string Reason(int error) { return std::strerror(error); }
 
 bool Exists(const std::string& path) {
@@ -29,33 +27,11 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
-// mkdir -p with mode 0700 for each directory it makes. 0 or the errno.
-int MakeDirectories(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-  const std::size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    const int parent = MakeDirectories(path.substr(0, slash));
-    if (parent != 0) return parent;
-  }
-  if (mkdir(path.c_str(), kNewDirectoryMode) == 0 || errno == EEXIST) return 0;
-  return errno;
-}
-
-// Reads a whole file. 0 or the errno.
-int ReadFile(const std::string& path, std::string& bytes) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return errno;
-  const int error = file_system::ReadToEnd(descriptor, bytes);
-  close(descriptor);
-  return error;
-}
-
 // Copies `from` to `to` unless `to` exists by then; a copy appears only
 // whole. 0 or the errno.
 int CopyWhole(const std::string& from, const std::string& to) {
   std::string bytes;
-  if (const int error = ReadFile(from, bytes); error != 0) return error;
+  if (const int error = file_system::ReadRegularFile(from, bytes); error != 0) return error;
   const int error = file_system::CreateWholeFile(to, bytes);
   return error == EEXIST ? 0 : error;
 }
@@ -89,7 +65,7 @@ std::string ProgramDir() {
 PlayDirResult MakePlayDir(const std::string& path, const std::string& data_dir, bool copy_assets) {
   PlayDirResult result;
   result.path = path;
-  if (const int error = MakeDirectories(path); error != 0) {
+  if (const int error = file_system::MakePrivateDirectories(path); error != 0) {
     result.error = "cannot make the play directory " + path + ": " + Reason(error);
     return result;
   }

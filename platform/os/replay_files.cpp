@@ -26,8 +26,8 @@ std::string LocalTimestamp() {
 
 std::string SaveNewTextFile(const std::string& directory, const std::string& name,
                             const std::string& text, std::string& error) {
-  if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = "cannot make " + directory + ": " + std::strerror(errno);
+  if (const int made = file_system::MakePrivateDirectories(directory); made != 0) {
+    error = "cannot make " + directory + ": " + std::strerror(made);
     return {};
   }
   const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
@@ -66,8 +66,7 @@ std::string LineFile::Open(const std::string& path) {
   int error = 0;
   descriptor_ = file_system::OpenRegular(path, O_RDONLY | O_CLOEXEC, 0, error);
   if (descriptor_ < 0) {
-    if (error != file_system::kNotRegularFile) return std::strerror(error);
-    return file_system::IsDirectory(path) ? std::strerror(EISDIR) : "not a regular file";
+    return file_system::ErrorReason(error, path);
   }
   struct stat status {};
   if (fstat(descriptor_, &status) != 0) return std::strerror(errno);
