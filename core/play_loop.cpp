@@ -23,7 +23,7 @@ void Steer(PlayState& play, std::int16_t step_x, std::int16_t step_y, std::int16
 }
 
 void Pause(Game& game) {
-  PrintAt(game.display, 23, 50, Cp437("Pause       "));
+  PrintAt(game.display, kPanelLineRow, kPanelLineColumn, Cp437("Pause       "));
   WaitForKey(game);
   PrintScoreLine(game);
 }

@@ -26,7 +26,7 @@ void ClearPlayfield(Game& game) { game.display.FillBox(51, 87, 349, 376, 0); }
 
 void PrintScoreLine(Game& game) {
   Display& display = game.display;
-  display.SetTextCursor(23, 50);
+  display.SetTextCursor(kPanelLineRow, kPanelLineColumn);
   display.PrintText(Cp437("Poäng: "), false);
   display.PrintUsing("#####", {game.play.score});
 }

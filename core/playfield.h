@@ -13,6 +13,14 @@ constexpr std::int16_t CellCentreX(int column) {
 }
 constexpr std::int16_t CellCentreY(int row) { return static_cast<std::int16_t>(83 + 9 * row); }
 
+// The panel's bottom line: the score, "Pause" and the name prompt.
+inline constexpr std::int16_t kPanelLineRow = 23;
+inline constexpr std::int16_t kPanelLineColumn = 50;
+// "Game Over" in the playfield: after a game, and at a watched replay's end.
+inline constexpr std::int16_t kGameOverRow = 14;
+inline constexpr std::int16_t kGameOverColumn = 22;
+inline constexpr const char* kGameOverText = "Game Over";
+
 // The highest score: the highscore file holds no more.
 inline constexpr std::int16_t kMaxScore = 32767;
 

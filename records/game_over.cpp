@@ -36,10 +36,10 @@ QuestionAnswer GameOverDialogue(Game& game, std::int16_t final_score) {
     EnterHighscoreName(game, final_score);
     PrintAt(game.display, 16, 21, Text(12, ' '));
   } else {
-    PrintAt(game.display, 14, 22, Cp437("Game Over"));
+    PrintAt(game.display, kGameOverRow, kGameOverColumn, Cp437(kGameOverText));
     FadeIn(game);
     WaitForKey(game);
-    PrintAt(game.display, 14, 22, Text(9, ' '));
+    PrintAt(game.display, kGameOverRow, kGameOverColumn, Text(9, ' '));
     PrintAt(game.display, 16, 21, Text(12, ' '));
   }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/difficulties.h"
 #include "records/highscore_file.h"
 
 namespace ormen {
@@ -12,21 +13,10 @@ constexpr std::int16_t kTitleRow = 7;
 constexpr std::int16_t kTitleColumn = 53;
 constexpr std::int16_t kRowColumn = 51;
 
-// The title of a Difficulty's table, 18 characters each so that one covers
-// the other; empty for a Difficulty that has none.
+// The title of a Difficulty's table; empty for a Difficulty that has none.
 Text HighscoreTitle(Difficulty difficulty) {
-  switch (difficulty) {
-    case 1:
-      return Cp437(" Highscore - Lätt ");
-    case 2:
-      return Cp437("Highscore - Mellan");
-    case 3:
-      return Cp437(" Highscore - Svår ");
-    case 5:
-      return Cp437("Highscore - Extrem");
-    default:
-      return {};
-  }
+  const DifficultyNames* names = FindDifficulty(difficulty);
+  return names == nullptr ? Text() : Cp437(names->title);
 }
 
 }  // namespace

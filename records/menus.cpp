@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/difficulties.h"
 #include "core/fades.h"
 #include "core/playfield.h"
 #include "records/menu_steps.h"
@@ -16,26 +17,26 @@ namespace {
 constexpr std::int16_t kLetterColour = 6;
 constexpr std::int16_t kTextColour = 5;
 
-// One menu line: its first letter and the rest, each at its own column.
+// One menu line: its name, the first letter (in its own colour) at one
+// column and the rest right after it.
 struct MenuEntry {
   std::int16_t row;
   std::int16_t letter_column;
-  const char* letter;
-  std::int16_t rest_column;
-  const char* rest;
+  const char* name;  // UTF-8; its first letter is ASCII
 };
 
 constexpr MenuEntry kMainEntries[] = {
-    {14, 24, "S", 25, "pela"},
-    {15, 24, "L", 25, "evel"},
-    {16, 23, "A", 24, "vsluta"},
+    {14, 24, "Spela"},
+    {15, 24, "Level"},
+    {16, 23, "Avsluta"},
 };
 
+// The Difficulties in the order of the menu, by their names.
 constexpr MenuEntry kDifficultyEntries[] = {
-    {14, 24, "L", 25, "ätt"},
-    {15, 23, "M", 24, "ellan"},
-    {16, 24, "S", 25, "vår"},
-    {17, 23, "E", 24, "xtrem"},
+    {14, 24, kDifficulties[0].name},
+    {15, 23, kDifficulties[1].name},
+    {16, 24, kDifficulties[2].name},
+    {17, 23, kDifficulties[3].name},
 };
 
 // The columns of the cursor marks "<" and ">" of each menu.
@@ -45,10 +46,11 @@ constexpr std::int16_t kDifficultyCursorRightColumn = 30;
 
 void PrintEntries(Display& display, std::span<const MenuEntry> entries) {
   for (const MenuEntry& entry : entries) {
+    const Text name = Cp437(entry.name);
     display.SetColour(kLetterColour);
-    PrintAt(display, entry.row, entry.letter_column, Cp437(entry.letter));
+    PrintAt(display, entry.row, entry.letter_column, name.substr(0, 1));
     display.SetColour(kTextColour);
-    PrintAt(display, entry.row, entry.rest_column, Cp437(entry.rest));
+    PrintAt(display, entry.row, static_cast<std::int16_t>(entry.letter_column + 1), name.substr(1));
   }
 }
 

@@ -17,8 +17,8 @@ namespace ormen {
 
 namespace {
 
-constexpr std::int16_t kPromptRow = 23;
-constexpr std::int16_t kPromptColumn = 50;
+constexpr std::int16_t kPromptRow = kPanelLineRow;
+constexpr std::int16_t kPromptColumn = kPanelLineColumn;
 constexpr std::int16_t kNameColumn = 56;
 constexpr std::size_t kScratchSlot = 11;
 

@@ -5,28 +5,15 @@
 #include <optional>
 #include <tuple>
 
+#include "core/difficulties.h"
+
 namespace ormen {
 
 namespace {
 
-// The Difficulties' words in the names, and the word of an edited settings
-// file's level.
-constexpr std::array<std::string_view, 5> kDifficultyWords = {"latt", "mellan", "svar", "extrem",
-                                                              "niva"};
-
 std::string_view DifficultyWord(std::int16_t difficulty) {
-  switch (difficulty) {
-    case 1:
-      return kDifficultyWords[0];
-    case 2:
-      return kDifficultyWords[1];
-    case 3:
-      return kDifficultyWords[2];
-    case 5:
-      return kDifficultyWords[3];
-    default:
-      return kDifficultyWords[4];
-  }
+  const DifficultyNames* names = FindDifficulty(difficulty);
+  return names == nullptr ? kOtherLevelWord : names->word;
 }
 
 bool AllDigits(std::string_view text, std::size_t longest) {
@@ -51,12 +38,14 @@ std::optional<NameOrder> ReadName(std::string_view name) {
       name[kTimeLength] != '-')
     return std::nullopt;
   std::string_view rest = name.substr(kTimeLength + 1, name.size() - kTimeLength - 1 - kEnd.size());
-  const auto word =
-      std::find_if(kDifficultyWords.begin(), kDifficultyWords.end(), [rest](std::string_view w) {
-        return rest.size() > w.size() && rest.starts_with(w) && rest[w.size()] == '-';
-      });
-  if (word == kDifficultyWords.end()) return std::nullopt;
-  rest.remove_prefix(word->size() + 1);
+  const auto followed_by_dash = [rest](std::string_view w) {
+    return rest.size() > w.size() && rest.starts_with(w) && rest[w.size()] == '-';
+  };
+  std::string_view word = kOtherLevelWord;
+  for (const DifficultyNames& names : kDifficulties)
+    if (followed_by_dash(names.word)) word = names.word;
+  if (!followed_by_dash(word)) return std::nullopt;
+  rest.remove_prefix(word.size() + 1);
   if (rest.starts_with('-')) rest.remove_prefix(1);  // a score below 0
   NameOrder order{time};
   if (const std::size_t dash = rest.find('-'); dash != std::string_view::npos) {
