@@ -40,6 +40,10 @@ CommandLine Wrong(std::string error) {
 
 }  // namespace
 
+std::string EmptyDirectoryFault(const std::string& option_name) {
+  return "option '--" + option_name + "' needs a directory, not ''";
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   const std::string fault =
@@ -64,9 +68,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             break;
           case kPlayDir:
           case kDataDir:
-            if (value[0] == '\0')
-              return std::string("option '--") + (code == kPlayDir ? "play-dir" : "data-dir") +
-                     "' needs a directory, not ''";
+            if (value[0] == '\0') return EmptyDirectoryFault(code == kPlayDir ? "play-dir" : "data-dir");
             (code == kPlayDir ? line.play_dir.play_dir : line.play_dir.data_dir) = value;
             break;
           case kCopyAssets:

@@ -27,7 +27,18 @@ struct CommandLine {
 };
 
 inline constexpr int kMaxWindowScale = 8;
+
+// The exit statuses of both programs beside the game's own (0, or 1 for a
+// fatal stop): a fault of the program's own run (a play directory that
+// cannot be made), a wrong command line (or a file named on it that cannot
+// be used), a replay that does not give what it claims.
+inline constexpr int kFaultStatus = 1;
 inline constexpr int kUsageErrorStatus = 2;
+inline constexpr int kReplayDiffersStatus = 3;
+
+// The fault of a directory option given an empty value, in both programs'
+// words: "option '--play-dir' needs a directory, not ''".
+std::string EmptyDirectoryFault(const std::string& option_name);
 
 // `arguments` as main gets them, the program's name first.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -30,9 +30,6 @@
 namespace ormen {
 namespace {
 
-constexpr int kUsageStatus = 2;
-constexpr int kFaultStatus = 1;
-
 constexpr const char* kUsage =
     "Usage: ormen-headless [OPTION]...\n"
     "The whole game without a window, driven by a key file, for tests and scripts.\n"
@@ -74,7 +71,6 @@ enum Option {
   kVerify,
   kHoldAt
 };
-constexpr int kReplayDiffersStatus = 3;
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -176,9 +172,7 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
     }
     case kPlayDir:
     case kDataDir:
-      if (value.empty())
-        return std::string(code == kPlayDir ? "--play-dir" : "--data-dir") +
-               " needs a directory, not ''";
+      if (value.empty()) return EmptyDirectoryFault(code == kPlayDir ? "play-dir" : "data-dir");
       (code == kPlayDir ? arguments.play_dir.play_dir : arguments.play_dir.data_dir) = value;
       break;
     case kCopyAssets:
@@ -308,7 +302,7 @@ int PlayBack(Arguments& arguments) {
   const std::string& path = arguments.replay_file;
   if (!LoadReplayFile(path, replay, error)) {
     std::cerr << "ormen-headless: " << error << "\n";
-    return kUsageStatus;
+    return kUsageErrorStatus;
   }
   if (const std::string note = VersionNote(path, replay); !note.empty())
     std::cerr << "ormen-headless: " << note << "\n";
@@ -334,7 +328,7 @@ int PlayBack(Arguments& arguments) {
     return PlaybackMatches(replay, outcome) ? 0 : kReplayDiffersStatus;
   }
   ReportEnd(result);
-  if (!screenshots_ok) return kUsageStatus;
+  if (!screenshots_ok) return kUsageErrorStatus;
   return result.exit_status;
 }
 
@@ -342,7 +336,7 @@ int Run(int argc, char** argv) {
   // SIGINT, SIGTERM and SIGHUP end a run as the window's close button does.
   WatchProcessSignals();
   Arguments arguments;
-  if (!ParseArguments(argc, argv, arguments)) return kUsageStatus;
+  if (!ParseArguments(argc, argv, arguments)) return kUsageErrorStatus;
   if (arguments.help) {
     std::cout << kUsage;
     return 0;
@@ -356,13 +350,13 @@ int Run(int argc, char** argv) {
   if (!arguments.replay_file.empty()) return PlayBack(arguments);
   HeadlessDisplay display(arguments.options);
   if (!arguments.key_file.empty() && !QueueKeyFile(arguments.key_file, display))
-    return kUsageStatus;
+    return kUsageErrorStatus;
 
   ProgramResult result;
   const bool screenshots_ok = RunWithScreenshots(
       display, arguments, [&] { return RunProgram(display); }, result);
   ReportEnd(result);
-  return screenshots_ok ? result.exit_status : kUsageStatus;
+  return screenshots_ok ? result.exit_status : kUsageErrorStatus;
 }
 
 }  // namespace

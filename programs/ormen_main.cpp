@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kFaultStatus = 1;
 // ASCII: in the C locale SDL would garble any other character of a title.
 constexpr const char* kUnverifiedReplayTitle = "Ormen - replay does not verify";
 

@@ -53,7 +53,7 @@ TEST(HeadlessRunner, TellsWhatItCannotDoAndEndsWithStatusTwo) {
         Case{"--bogus 5", "unrecognized option '--bogus'"},
         Case{"--frames", "option '--frames' requires an argument"},
         Case{"--frames ten", "--frames needs a whole number, not ten"},
-        Case{"--play-dir ''", "--play-dir needs a directory, not ''"},
+        Case{"--play-dir ''", "option '--play-dir' needs a directory, not ''"},
         Case{"extra", "unexpected argument 'extra'"}}) {
     SCOPED_TRACE(c.arguments);
     const Outcome outcome = RunRunner(c.arguments);
