@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "platform/os/file_system.h"
 #include "platform/os/replay_files.h"
+#include "replay/replay_start.h"
 #include "replay/replay_store.h"
 
 namespace ormen {
@@ -39,14 +40,7 @@ void PruneReplays(const std::string& just_written) {
 
 GameRecording::GameRecording(Game& game) : game_(game), recorder_(game.display) {
   replay_.version = kVersionText;
-  replay_.difficulty = game.difficulty;
-  replay_.random_state = game.display.RandomState();
-  for (std::size_t place = 1; place <= replay_.highscores.size(); ++place)
-    replay_.highscores[place - 1] = game.highscores[place].score;
-  for (std::size_t entry = 1; entry <= 5; ++entry) {
-    replay_.ring_start[2 * entry - 2] = game.ring.x[entry];
-    replay_.ring_start[2 * entry - 1] = game.ring.y[entry];
-  }
+  NoteGameStart(game, replay_);
 }
 
 GameRecording::~GameRecording() {

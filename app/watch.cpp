@@ -15,6 +15,7 @@
 #include "presentation/title.h"
 #include "records/highscore_table.h"
 #include "replay/replay_routes.h"
+#include "replay/replay_start.h"
 
 namespace ormen {
 
@@ -42,14 +43,12 @@ void DrawScreenOfPlay(Game& game, const Replay& replay, PlaybackMode mode) {
   ReadSprites(game);
   DrawCreditsFooter(game, Cp437(kVersionText));
   DrawPlayfieldFrame(game);
-  game.difficulty = replay.difficulty;
-  for (std::size_t place = 1; place <= replay.highscores.size(); ++place)
-    game.highscores[place] = {Text(kNameLength, ' '), replay.highscores[place - 1]};
+  PutReplayedTable(replay, game);
   ShowHeldHighscores(game);
 }
 
 void ShowGameOver(Game& game) {
-  PrintAt(game.display, 14, 22, Cp437("Game Over"));
+  PrintAt(game.display, kGameOverRow, kGameOverColumn, Cp437(kGameOverText));
   for (long frame = 0; frame < kGameOverFrames; ++frame) game.display.WaitVerticalRetrace();
 }
 
@@ -71,11 +70,7 @@ ProgramResult PlayBackReplay(Display& display, const Replay& replay, PlaybackMod
     feed.PressBannerKeyAfter(kBannerFrames);
     AnnounceGame(game);
     // From here on the game goes as it went: its random numbers and its keys.
-    display.SetRandomState(replay.random_state);
-    for (std::size_t entry = 1; entry <= 5; ++entry) {
-      game.ring.x[entry] = replay.ring_start[2 * entry - 2];
-      game.ring.y[entry] = replay.ring_start[2 * entry - 1];
-    }
+    PutReplayedStart(replay, game);
     if (replay.cut)
       feed.EndAfter(replay.frames, [&] {
         outcome = {true, game.play.score, game.play.stage, feed.Frames(), feed.Unfed(), false,
