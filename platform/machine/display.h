@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -190,7 +191,8 @@ class Display {
   void ForgetDrawn();
   // The frame as 0xAARRGGBB pixels through the colour registers, Width() x Height().
   void RenderArgb(std::uint32_t* out) const;
-  long Frame() const { return frames_; }
+  // Frames counted so far; another thread (a test's watcher) may read it.
+  long Frame() const { return frames_.load(std::memory_order_relaxed); }
   // The text screen's characters (code page 437), row r column c from 0.
   std::uint8_t TextScreenChar(int row, int column) const;
 
@@ -244,7 +246,7 @@ class Display {
   Text PopKey();
   void Enqueue(const Text& key_text);
   // The first frame the game can see what arrives now.
-  long VisibleFrame() const { return frames_ + (in_frame_wait_ ? 1 : 0); }
+  long VisibleFrame() const { return Frame() + (in_frame_wait_ ? 1 : 0); }
   void FillRect(int x1, int y1, int x2, int y2, std::uint8_t colour);
   void WriteFramePixel(int x, int y, std::uint8_t colour) {
     if (x >= 0 && y >= 0 && x < width_ && y < height_) {
@@ -285,7 +287,7 @@ class Display {
   Text pending_key_rest_;         // the scan-code character of WaitKeyChar
 
   std::uint64_t random_state_;
-  long frames_ = 0;
+  std::atomic<long> frames_{0};
   bool in_frame_wait_ = false;  // inside the backend's wait of a frame not yet counted
   bool focus_lost_ = false;
   KeyRoute* route_ = nullptr;

@@ -31,7 +31,6 @@ class SurfaceOutput : public WindowOutput {
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
   }
 
-  const char* Name() const override { return "window surface"; }
 
  private:
   SDL_Window* window_;
@@ -77,7 +76,6 @@ class RendererOutput : public WindowOutput {
     SDL_RenderPresent(renderer_);
   }
 
-  const char* Name() const override { return "renderer"; }
 
  private:
   SDL_Renderer* renderer_;

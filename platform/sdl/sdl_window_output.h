@@ -32,7 +32,6 @@ class WindowOutput {
   virtual std::uint32_t MapRgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const = 0;
   // Shows the rectangles of the canvas.
   virtual void Push(std::span<const SDL_Rect> rects) = 0;
-  virtual const char* Name() const = 0;
 };
 
 // Null, with the reason in `error`, when the window has no 32-bit surface.
