@@ -16,7 +16,7 @@ namespace {
 // The generator is SplitMix64: a counter stepped by the golden ratio and
 // mixed. Every run starts from the same state.
 constexpr std::uint64_t kRandomStart = 0x4F524D454E2D5247ULL;
-constexpr std::uint64_t kRandomStep = 0x9E3779B97F4A7C17ULL;
+constexpr std::uint64_t kRandomStep = 0x9E3779B97F4A7C15ULL;
 constexpr std::uint64_t kSeedSalt = 0x5EED5EED5EED5EEDULL;
 
 std::uint64_t Mix(std::uint64_t z) {
