@@ -68,7 +68,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             break;
           case kPlayDir:
           case kDataDir:
-            if (value[0] == '\0') return EmptyDirectoryFault(code == kPlayDir ? "play-dir" : "data-dir");
+            if (value[0] == '\0')
+              return EmptyDirectoryFault(code == kPlayDir ? "play-dir" : "data-dir");
             (code == kPlayDir ? line.play_dir.play_dir : line.play_dir.data_dir) = value;
             break;
           case kCopyAssets:

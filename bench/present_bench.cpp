@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/frame_diff.h"
 #include "platform/headless/headless_display.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/window/frame_diff.h"
 
 namespace ormen {
 namespace {
@@ -93,9 +93,9 @@ void PresentOn(benchmark::State& state, const char* driver, Change change) {
   }
   int width = 0, height = 0;
   SDL_GetWindowSize(window->Window(), &width, &height);
-  state.SetLabel(std::string(window->Path() == WindowPath::Surface ? "window surface"
-                                                                   : "renderer") +
-                 ", window " + std::to_string(width) + "x" + std::to_string(height));
+  state.SetLabel(
+      std::string(window->Path() == WindowPath::Surface ? "window surface" : "renderer") +
+      ", window " + std::to_string(width) + "x" + std::to_string(height));
 
   HeadlessDisplay display;
   DrawScene(display);

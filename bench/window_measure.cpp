@@ -251,23 +251,35 @@ struct KeyStroke {
 KeyStroke StrokeOfKeyText(const std::string& key) {
   if (key.size() == 2 && key[0] == '\0') {
     switch (key[1]) {
-      case 'H': return {SDL_SCANCODE_UP, KMOD_NONE, ""};
-      case 'K': return {SDL_SCANCODE_LEFT, KMOD_NONE, ""};
-      case 'M': return {SDL_SCANCODE_RIGHT, KMOD_NONE, ""};
-      case 'P': return {SDL_SCANCODE_DOWN, KMOD_NONE, ""};
-      default: return {SDL_SCANCODE_UNKNOWN, KMOD_NONE, ""};
+      case 'H':
+        return {SDL_SCANCODE_UP, KMOD_NONE, ""};
+      case 'K':
+        return {SDL_SCANCODE_LEFT, KMOD_NONE, ""};
+      case 'M':
+        return {SDL_SCANCODE_RIGHT, KMOD_NONE, ""};
+      case 'P':
+        return {SDL_SCANCODE_DOWN, KMOD_NONE, ""};
+      default:
+        return {SDL_SCANCODE_UNKNOWN, KMOD_NONE, ""};
     }
   }
   if (key.size() != 1) return {SDL_SCANCODE_UNKNOWN, KMOD_NONE, ""};
   const char c = key[0];
   switch (c) {
-    case '\r': return {SDL_SCANCODE_RETURN, KMOD_NONE, ""};
-    case '\x1b': return {SDL_SCANCODE_ESCAPE, KMOD_NONE, ""};
-    case '\t': return {SDL_SCANCODE_TAB, KMOD_NONE, ""};
-    case '\b': return {SDL_SCANCODE_BACKSPACE, KMOD_NONE, ""};
-    case ' ': return {SDL_SCANCODE_SPACE, KMOD_NONE, key};
-    case '0': return {SDL_SCANCODE_0, KMOD_NONE, key};
-    default: break;
+    case '\r':
+      return {SDL_SCANCODE_RETURN, KMOD_NONE, ""};
+    case '\x1b':
+      return {SDL_SCANCODE_ESCAPE, KMOD_NONE, ""};
+    case '\t':
+      return {SDL_SCANCODE_TAB, KMOD_NONE, ""};
+    case '\b':
+      return {SDL_SCANCODE_BACKSPACE, KMOD_NONE, ""};
+    case ' ':
+      return {SDL_SCANCODE_SPACE, KMOD_NONE, key};
+    case '0':
+      return {SDL_SCANCODE_0, KMOD_NONE, key};
+    default:
+      break;
   }
   if (c >= 'a' && c <= 'z')
     return {static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a')), KMOD_NONE, key};
@@ -310,8 +322,8 @@ struct GameArgs {
 enum class Stage { Starting, Title, AfterTitle, Menu, Play, Paused, Resuming, Ending };
 
 const char* StageName(Stage stage) {
-  constexpr std::array<const char*, 8> kNames = {
-      "start-up", "title", "after the title", "menu", "play", "pause", "resuming", "ending"};
+  constexpr std::array<const char*, 8> kNames = {"start-up", "title", "after the title", "menu",
+                                                 "play",     "pause", "resuming",        "ending"};
   return kNames[static_cast<std::size_t>(stage)];
 }
 
@@ -381,7 +393,7 @@ class MeasuredDisplay : public SdlDisplay {
   std::int64_t last_frame_ns_ = 0;
   long last_game_ticks_ = 0;
   long last_x_ticks_ = 0;
-  std::int64_t carried_bot_ns_ = 0;   // the previous hook's, due to this frame
+  std::int64_t carried_bot_ns_ = 0;  // the previous hook's, due to this frame
   std::int64_t carried_meas_ns_ = 0;
   std::int64_t hook_bot_ns_ = 0;
   std::array<Rgb, 15> last_colours_{};
@@ -440,13 +452,27 @@ FrameSample MeasuredDisplay::TakeFrame(std::int64_t now) {
 void MeasuredDisplay::Drive(const FrameSample& frame) {
   switch (stage_) {
     case Stage::Starting:
-    case Stage::Title: DriveTitle(frame); break;
-    case Stage::AfterTitle: DriveAfterTitle(frame); break;
-    case Stage::Menu: DriveMenu(frame); break;
-    case Stage::Play: DrivePlay(frame, RunBot()); break;
-    case Stage::Paused: DrivePause(frame); break;
-    case Stage::Resuming: DriveResuming(RunBot()); break;
-    case Stage::Ending: ++frames_outside_; break;
+    case Stage::Title:
+      DriveTitle(frame);
+      break;
+    case Stage::AfterTitle:
+      DriveAfterTitle(frame);
+      break;
+    case Stage::Menu:
+      DriveMenu(frame);
+      break;
+    case Stage::Play:
+      DrivePlay(frame, RunBot());
+      break;
+    case Stage::Paused:
+      DrivePause(frame);
+      break;
+    case Stage::Resuming:
+      DriveResuming(RunBot());
+      break;
+    case Stage::Ending:
+      ++frames_outside_;
+      break;
   }
 }
 
@@ -620,8 +646,8 @@ int RunGameProcess(const GameArgs& args) {
   const ProgramResult result = RunProgram(display);
   std::string error = display.Error();
   if (error.empty() && result.exit_status != 0)
-    error = "the game ended with status " + std::to_string(result.exit_status) + ": " +
-            result.message;
+    error =
+        "the game ended with status " + std::to_string(result.exit_status) + ": " + result.message;
   SendFigures(args.result_fd, display.Results(), error);
   close(args.result_fd);
   return result.exit_status;
@@ -648,11 +674,16 @@ struct Options {
 
 const char* DifficultyName(int difficulty) {
   switch (difficulty) {
-    case 1: return "Lätt";
-    case 2: return "Mellan";
-    case 3: return "Svår";
-    case 5: return "Extrem";
-    default: return "?";
+    case 1:
+      return "Lätt";
+    case 2:
+      return "Mellan";
+    case 3:
+      return "Svår";
+    case 5:
+      return "Extrem";
+    default:
+      return "?";
   }
 }
 
@@ -743,7 +774,8 @@ class RunDir {
       }
     }
     std::ofstream(Play() / "namn.dat", std::ios::binary)
-        << "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n" << difficulty << "\r\n";
+        << "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
+        << difficulty << "\r\n";
     return true;
   }
   fs::path Play() const { return path_ / "play"; }
@@ -964,10 +996,10 @@ std::string MbText(const Figures& figures, const std::string& name) {
 void PrintPhaseRow(const Figures& f, const std::string& phase, const char* label) {
   const std::string p = phase + ".";
   if (!f.contains(p + "frames")) return;
-  std::printf("%-9s %7.2f %6.0f %6.1f %5.1f %5.1f %6.1f %6s %6s ", label,
-              Figure(f, p + "seconds"), Figure(f, p + "frames"), Figure(f, p + "game_cpu"),
-              Figure(f, p + "bot_cpu"), Figure(f, p + "meas_cpu"), Figure(f, p + "x_cpu"),
-              MbText(f, p + "rss_mb").c_str(), MbText(f, p + "hwm_mb").c_str());
+  std::printf("%-9s %7.2f %6.0f %6.1f %5.1f %5.1f %6.1f %6s %6s ", label, Figure(f, p + "seconds"),
+              Figure(f, p + "frames"), Figure(f, p + "game_cpu"), Figure(f, p + "bot_cpu"),
+              Figure(f, p + "meas_cpu"), Figure(f, p + "x_cpu"), MbText(f, p + "rss_mb").c_str(),
+              MbText(f, p + "hwm_mb").c_str());
   std::printf("%6.2f %6.2f %6.2f %6.2f %+6.2f %5.0f\n", Figure(f, p + "nominal_ms"),
               Figure(f, p + "mean_ms"), Figure(f, p + "p50_ms"), Figure(f, p + "p99_ms"),
               Figure(f, p + "worst_ms"), Figure(f, p + "late"));
@@ -983,8 +1015,8 @@ void PrintTable(const Figures& f, const std::string& heading) {
   std::printf("%-9s %7s %6s %6s %5s %5s %6s %6s %6s %6s %6s %6s %6s %6s %5s\n", "phase", "time",
               "frames", "game", "bot", "meas", "X", "RSS", "HWM", "nomin", "mean", "p50", "p99",
               "worst", "late");
-  std::printf("%-9s %7s %6s %6s %5s %5s %6s %6s %6s %6s %6s %6s %6s %6s %5s\n", "", "s", "",
-              "%cpu", "%cpu", "%cpu", "%cpu", "MB", "MB", "ms", "ms", "ms", "ms", "ms", "");
+  std::printf("%-9s %7s %6s %6s %5s %5s %6s %6s %6s %6s %6s %6s %6s %6s %5s\n", "", "s", "", "%cpu",
+              "%cpu", "%cpu", "%cpu", "MB", "MB", "ms", "ms", "ms", "ms", "ms", "");
   PrintPhaseRow(f, "title", "title");
   PrintPhaseRow(f, "menu", "menu");
   PrintPhaseRow(f, "play", "play");

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine/display.h"
 #include "platform/files/files.h"
+#include "platform/machine/display.h"
 #include "platform/machine/text.h"
 
 namespace ormen {

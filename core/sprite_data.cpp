@@ -3,6 +3,8 @@
 namespace ormen {
 
 // Per picture: width, height, then for each of the 9 rows the bit planes 0 to 3.
+// The words run on as they were written, not in the columns clang-format would make.
+// clang-format off
 const std::array<SpriteLine, kSpriteCount> kSpriteData = {{
     {9, 9, 0, 4, 0, 0, 0, 8, 0, 0, 20, 8, 0, 0, 28, 0, 0, 0, 62, 0, 0, 0, 62, 0, 0, 0, 127, 0, 0,
      0, 127, 0, 0, 0, 54, 8, 0, 0},
@@ -20,5 +22,6 @@ const std::array<SpriteLine, kSpriteCount> kSpriteData = {{
     {9, 9, 0, 4, 0, 0, 0, 8, 0, 0, 0, 8, 54, 0, 4, 0, 123, 4, 0, 0, 127, 0, 0, 0, 127, 0, 0, 0,
      127, 0, 0, 0, 62, 0, 0, 8, 20, 0},
 }};
+// clang-format on
 
 }  // namespace ormen

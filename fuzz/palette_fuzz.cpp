@@ -13,10 +13,10 @@
 
 #include "core/game.h"
 #include "fuzz/support/fuzz_support.h"
-#include "platform/os/file_system.h"
 #include "platform/files/files.h"
 #include "platform/headless/headless_display.h"
 #include "platform/machine/program_end.h"
+#include "platform/os/file_system.h"
 #include "presentation/palette.h"
 
 namespace ormen::fuzz {

@@ -18,9 +18,9 @@
 
 #include "core/game.h"
 #include "fuzz/support/fuzz_support.h"
-#include "platform/os/file_system.h"
 #include "platform/headless/headless_display.h"
 #include "platform/machine/program_end.h"
+#include "platform/os/file_system.h"
 #include "presentation/title.h"
 
 namespace ormen::fuzz {

@@ -46,14 +46,13 @@ void DrawTrademarkGlyph(Game& game, std::int16_t x, std::int16_t y, std::int16_t
   static constexpr Offset kPixels[] = {{10, 1}, {11, 2}, {12, 1}, {10, 2}, {11, 3}, {12, 2}};
   Display& display = game.display;
   for (const Box& box : kBoxes) {
-    display.FillBox(static_cast<std::int16_t>(x + box.from.dx),
-                    static_cast<std::int16_t>(y + box.from.dy),
-                    static_cast<std::int16_t>(x + box.to.dx),
-                    static_cast<std::int16_t>(y + box.to.dy), colour);
+    display.FillBox(
+        static_cast<std::int16_t>(x + box.from.dx), static_cast<std::int16_t>(y + box.from.dy),
+        static_cast<std::int16_t>(x + box.to.dx), static_cast<std::int16_t>(y + box.to.dy), colour);
   }
   for (const Offset& pixel : kPixels) {
-    display.SetPixel(static_cast<std::int16_t>(x + pixel.dx), static_cast<std::int16_t>(y + pixel.dy),
-                     colour);
+    display.SetPixel(static_cast<std::int16_t>(x + pixel.dx),
+                     static_cast<std::int16_t>(y + pixel.dy), colour);
   }
 }
 

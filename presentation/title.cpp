@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/time_of_day.h"
 #include "core/fades.h"
+#include "core/time_of_day.h"
 
 namespace ormen {
 

@@ -20,12 +20,12 @@
 #include "app/option_scan.h"
 #include "app/program.h"
 #include "app/watch.h"
-#include "programs/replay_check.h"
 #include "platform/headless/headless_display.h"
-#include "platform/os/play_dir.h"
 #include "platform/machine/process_signals.h"
+#include "platform/os/play_dir.h"
 #include "platform/window/screenshot.h"
 #include "programs/key_file.h"
+#include "programs/replay_check.h"
 
 namespace ormen {
 namespace {

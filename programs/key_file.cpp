@@ -133,10 +133,10 @@ bool ParseLine(std::string_view line, std::vector<TimedKey>& keys, std::string& 
 }  // namespace
 
 Text KeyOfName(std::string_view name) {
-  static const std::array<std::pair<std::string_view, int>, 4> kArrows{{
-      {"up", 72}, {"left", 75}, {"right", 77}, {"down", 80}}};
-  static const std::array<std::pair<std::string_view, char>, 5> kControls{{
-      {"enter", '\r'}, {"esc", '\x1b'}, {"tab", '\t'}, {"backspace", '\b'}, {"space", ' '}}};
+  static const std::array<std::pair<std::string_view, int>, 4> kArrows{
+      {{"up", 72}, {"left", 75}, {"right", 77}, {"down", 80}}};
+  static const std::array<std::pair<std::string_view, char>, 5> kControls{
+      {{"enter", '\r'}, {"esc", '\x1b'}, {"tab", '\t'}, {"backspace", '\b'}, {"space", ' '}}};
   const std::string lower = Lower(name);
   for (const auto& [arrow, scan] : kArrows)
     if (lower == arrow) return Extended(scan);

@@ -7,9 +7,9 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/watch.h"
-#include "programs/replay_check.h"
 #include "platform/os/play_dir.h"
 #include "platform/sdl/sdl_display.h"
+#include "programs/replay_check.h"
 
 namespace {
 

@@ -14,7 +14,6 @@ namespace ormen {
 
 namespace {
 
-
 // Polls, a frame at a time, until a key answers the question.
 QuestionAnswer ReadAnswer(Display& display) {
   for (;;) {

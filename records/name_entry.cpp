@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/keys.h"
 #include "core/fades.h"
+#include "core/keys.h"
 #include "core/playfield.h"
+#include "platform/files/shared_saves.h"
 #include "records/highscore_file.h"
 #include "records/highscore_table.h"
 #include "records/name_entry_step.h"
-#include "platform/files/shared_saves.h"
 
 namespace ormen {
 

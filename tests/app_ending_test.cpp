@@ -61,8 +61,7 @@ class ExitSequenceTest : public RecordsTest {
 
   int WhitePixelsInRow(int y) const {
     int count = 0;
-    for (int x = 0; x < 640; ++x)
-      count += At(display, x, y) == kWhite;
+    for (int x = 0; x < 640; ++x) count += At(display, x, y) == kWhite;
     return count;
   }
   int WhitePixels() const {

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "core/keys.h"
 #include "app/program.h"
+#include "core/keys.h"
 #include "platform/headless/headless_display.h"
 #include "tests/support/bot.h"
 #include "tests/support/game_fixture.h"

@@ -205,9 +205,12 @@ struct LineCase {
 TEST(Lines, ReadWholeUpToTheLineEnd) {
   const std::string image_row = "   " + std::string(89, '1');
   const LineCase cases[] = {
-      {"92 characters with leading blanks", image_row + "\r\n" + image_row + "\r\n",
+      {"92 characters with leading blanks",
+       image_row + "\r\n" + image_row + "\r\n",
        {image_row, image_row}},
-      {"commas, quotes and blanks kept", "a, \"b\" ,c  \r\nsecond\r\n", {"a, \"b\" ,c  ", "second"}},
+      {"commas, quotes and blanks kept",
+       "a, \"b\" ,c  \r\nsecond\r\n",
+       {"a, \"b\" ,c  ", "second"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"last line without line end", "one\r\nlast", {"one", "last"}},
       {"CR without LF", "x\ry\r\n", {"x", "y"}},
@@ -259,9 +262,8 @@ TEST(WrittenLines, HaveTheirExactBytes) {
   const struct {
     std::int16_t value;
     std::string bytes;
-  } numbers[] = {{5, "\x35\x0D\x0A"}, {2, "\x32\x0D\x0A"},    {0, "0\r\n"},
-                 {-3, "-3\r\n"},      {32767, "32767\r\n"}, {-32768, "-32768\r\n"},
-                 {120, "120\r\n"}};
+  } numbers[] = {{5, "\x35\x0D\x0A"},  {2, "\x32\x0D\x0A"},    {0, "0\r\n"},    {-3, "-3\r\n"},
+                 {32767, "32767\r\n"}, {-32768, "-32768\r\n"}, {120, "120\r\n"}};
   for (const auto& n : numbers) {
     SCOPED_TRACE(n.value);
     EXPECT_EQ(IntegerLineBytes(n.value), n.bytes);
@@ -273,8 +275,8 @@ TEST(WrittenLines, ReadBackAsWritten) {
   for (int code = 0; code < 256; ++code) {
     if (code != '"') every_byte_but_quote += static_cast<char>(code);
   }
-  for (const Text& text : {Text("Anna"), Text(""), Text("  lead and trail  "), Text("a,b"),
-                           every_byte_but_quote}) {
+  for (const Text& text :
+       {Text("Anna"), Text(""), Text("  lead and trail  "), Text("a,b"), every_byte_but_quote}) {
     SCOPED_TRACE(text);
     const std::string bytes = TextLineBytes(text) + TextLineBytes("next");
     EXPECT_EQ(AllTextFields(bytes), (std::vector<Text>{text, "next"}));

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,19 +29,16 @@ constexpr const char* kOld = "old contents";  // 12 bytes
 struct ModeCase {
   FileMode mode;
   bool exists;
-  std::int32_t length;   // FileLength right after opening
-  bool present_after;    // the file exists after closing
-  std::string after;     // and holds this
+  std::int32_t length;  // FileLength right after opening
+  bool present_after;   // the file exists after closing
+  std::string after;    // and holds this
 };
 
 TEST(OpenFile, EachModeOnExistingAndMissingFiles) {
   const ModeCase cases[] = {
-      {FileMode::ModeInput, true, 12, true, kOld},
-      {FileMode::ModeOutput, true, 0, true, ""},
-      {FileMode::ModeOutput, false, 0, true, ""},
-      {FileMode::ModeRecords, true, 12, true, kOld},
-      {FileMode::ModeRecords, false, 0, true, ""},
-      {FileMode::ModeAppend, true, 12, true, kOld},
+      {FileMode::ModeInput, true, 12, true, kOld}, {FileMode::ModeOutput, true, 0, true, ""},
+      {FileMode::ModeOutput, false, 0, true, ""},  {FileMode::ModeRecords, true, 12, true, kOld},
+      {FileMode::ModeRecords, false, 0, true, ""}, {FileMode::ModeAppend, true, 12, true, kOld},
       {FileMode::ModeAppend, false, 0, true, ""},
   };
   for (const ModeCase& c : cases) {
@@ -86,7 +82,7 @@ TEST(FreeFileNumber, IsTheLowestNumberNotInUse) {
     files.CloseFile(1);
     numbers.push_back(files.FreeFileNumber());  // 1 again
     FilesTesting::CloseAll(files);
-    numbers.push_back(files.FreeFileNumber());  // 1
+    numbers.push_back(files.FreeFileNumber());    // 1
     files.OpenFile("a", 1, FileMode::ModeInput);  // the number can be used again
     files.CloseFile(1);
   });
@@ -206,14 +202,14 @@ TEST(Patterns, MatchAsWildcards) {
     const char* name;
     bool matches;
   };
-  for (const Case& c : {Case{"hi?.dat", "hi2.dat", true}, Case{"hi?.dat", "hi10.dat", false},
-                        Case{"*.txt", ".h.txt", true}, Case{"*.txt", "a.txt.bak", false},
-                        Case{"*", "", true}, Case{"?", "", false}, Case{"a*b*c", "aXbYc", true},
-                        Case{"a*b*c", "aXbY", false}, Case{"**x", "abx", true},
-                        // A "*" in the name is still met by the pattern's wildcard.
-                        Case{"*x", "*ax", true}, Case{"a*", "a*", true},
-                        Case{"*b.dat", "a*b.dat", true}, Case{"*?", "*", true},
-                        Case{"x*", "*x", false}}) {
+  for (const Case& c :
+       {Case{"hi?.dat", "hi2.dat", true}, Case{"hi?.dat", "hi10.dat", false},
+        Case{"*.txt", ".h.txt", true}, Case{"*.txt", "a.txt.bak", false}, Case{"*", "", true},
+        Case{"?", "", false}, Case{"a*b*c", "aXbYc", true}, Case{"a*b*c", "aXbY", false},
+        Case{"**x", "abx", true},
+        // A "*" in the name is still met by the pattern's wildcard.
+        Case{"*x", "*ax", true}, Case{"a*", "a*", true}, Case{"*b.dat", "a*b.dat", true},
+        Case{"*?", "*", true}, Case{"x*", "*x", false}}) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
     EXPECT_EQ(file_system::MatchesWildcards(c.pattern, c.name), c.matches);
   }
@@ -258,28 +254,38 @@ TEST(FatalStops, CarryTheMessageOfTheFailure) {
       {"input open of a missing file",
        [](Files& f) { f.OpenFile("hi9.dat", 1, FileMode::ModeInput); }, "File not found"},
       {"delete of a missing file", [](Files& f) { f.DeleteFile("hi9.dat"); }, "File not found"},
-      {"text field at the end", [](Files& f) {
+      {"text field at the end",
+       [](Files& f) {
          f.OpenFile("empty", 1, FileMode::ModeInput);
          f.ReadTextField(1);
-       }, "Input past end of file"},
-      {"field after the last one", [](Files& f) {
+       },
+       "Input past end of file"},
+      {"field after the last one",
+       [](Files& f) {
          f.OpenFile("text", 1, FileMode::ModeInput);
          f.ReadTextField(1);
          f.ReadTextField(1);
-       }, "Input past end of file"},
-      {"integer field on blanks only", [](Files& f) {
+       },
+       "Input past end of file"},
+      {"integer field on blanks only",
+       [](Files& f) {
          f.OpenFile("blanks", 1, FileMode::ModeInput);
          f.ReadIntegerField(1);
-       }, "Input past end of file"},
-      {"line after the last one", [](Files& f) {
+       },
+       "Input past end of file"},
+      {"line after the last one",
+       [](Files& f) {
          f.OpenFile("text", 1, FileMode::ModeInput);
          f.ReadLine(1);
          f.ReadLine(1);
-       }, "Input past end of file"},
-      {"integer out of range", [](Files& f) {
+       },
+       "Input past end of file"},
+      {"integer out of range",
+       [](Files& f) {
          f.OpenFile("big", 1, FileMode::ModeInput);
          f.ReadIntegerField(1);
-       }, "Overflow"},
+       },
+       "Overflow"},
       {"input open in a missing directory",
        [](Files& f) { f.OpenFile("nodir/hi1.dat", 1, FileMode::ModeInput); }, "Path not found"},
       {"records open in a missing directory",
@@ -290,8 +296,8 @@ TEST(FatalStops, CarryTheMessageOfTheFailure) {
       {"delete in a missing directory", [](Files& f) { f.DeleteFile("nodir/hi1.dat"); },
        "Path not found"},
       {"size under a file", [](Files& f) { f.FileSize("text/x"); }, "Path not found"},
-      {"input open of a directory",
-       [](Files& f) { f.OpenFile("folder", 1, FileMode::ModeInput); }, "Path/File access error"},
+      {"input open of a directory", [](Files& f) { f.OpenFile("folder", 1, FileMode::ModeInput); },
+       "Path/File access error"},
       {"output open of a directory",
        [](Files& f) { f.OpenFile("folder", 1, FileMode::ModeOutput); }, "Path/File access error"},
       {"records open of a directory",
@@ -300,51 +306,64 @@ TEST(FatalStops, CarryTheMessageOfTheFailure) {
        [](Files& f) { f.OpenFile("folder", 1, FileMode::ModeAppend); }, "Path/File access error"},
       {"delete of a directory", [](Files& f) { f.DeleteFile("folder"); }, "Path/File access error"},
       {"size of a directory", [](Files& f) { f.FileSize("folder"); }, "Path/File access error"},
-      {"write past the limit", [](Files& f) {
+      {"write past the limit",
+       [](Files& f) {
          f.OpenFile("out", 1, FileMode::ModeOutput);
          FilesTesting::SetWriteLimit(f, 3);
          f.WriteTextLine(1, "Anna");
-       }, "Disk full"},
-      {"number in use", [](Files& f) {
+       },
+       "Disk full"},
+      {"number in use",
+       [](Files& f) {
          f.OpenFile("text", 1, FileMode::ModeInput);
          f.OpenFile("other", 1, FileMode::ModeOutput);
-       }, "File already open"},
-      {"number in use, same file", [](Files& f) {
+       },
+       "File already open"},
+      {"number in use, same file",
+       [](Files& f) {
          f.OpenFile("text", 2, FileMode::ModeRecords);
          f.OpenFile("text", 2, FileMode::ModeRecords);
-       }, "File already open"},
+       },
+       "File already open"},
       {"read of a number not open", [](Files& f) { f.ReadTextField(1); },
        "Bad file name or number"},
-      {"integer read of a closed number", [](Files& f) {
+      {"integer read of a closed number",
+       [](Files& f) {
          f.OpenFile("text", 1, FileMode::ModeInput);
          f.CloseFile(1);
          f.ReadIntegerField(1);
-       }, "Bad file name or number"},
-      {"line read of another number", [](Files& f) {
+       },
+       "Bad file name or number"},
+      {"line read of another number",
+       [](Files& f) {
          f.OpenFile("text", 1, FileMode::ModeInput);
          f.ReadLine(2);
-       }, "Bad file name or number"},
+       },
+       "Bad file name or number"},
       {"write to a number not open", [](Files& f) { f.WriteTextLine(1, "x"); },
        "Bad file name or number"},
       {"integer write to a number not open", [](Files& f) { f.WriteIntegerLine(3, 1); },
        "Bad file name or number"},
-      {"length of a number not open", [](Files& f) { f.FileLength(1); },
-       "Bad file name or number"},
+      {"length of a number not open", [](Files& f) { f.FileLength(1); }, "Bad file name or number"},
       {"open with number 0", [](Files& f) { f.OpenFile("text", 0, FileMode::ModeInput); },
        "Bad file name or number"},
-      {"open with a negative number",
-       [](Files& f) { f.OpenFile("out", -1, FileMode::ModeOutput); }, "Bad file name or number"},
+      {"open with a negative number", [](Files& f) { f.OpenFile("out", -1, FileMode::ModeOutput); },
+       "Bad file name or number"},
       {"close of number 0", [](Files& f) { f.CloseFile(0); }, "Bad file name or number"},
       {"open with an empty name", [](Files& f) { f.OpenFile("", 1, FileMode::ModeOutput); },
        "Bad file name or number"},
-      {"reading a file open for writing", [](Files& f) {
+      {"reading a file open for writing",
+       [](Files& f) {
          f.OpenFile("out", 1, FileMode::ModeOutput);
          f.ReadLine(1);
-       }, "Bad file mode"},
-      {"writing a file open for reading", [](Files& f) {
+       },
+       "Bad file mode"},
+      {"writing a file open for reading",
+       [](Files& f) {
          f.OpenFile("text", 1, FileMode::ModeInput);
          f.WriteTextLine(1, "x");
-       }, "Bad file mode"},
+       },
+       "Bad file mode"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -403,8 +422,8 @@ TEST(FatalStops, EveryErrnoOfNoRoomIsDiskFull) {
 
 TEST(FatalStops, ReadOnlyFileIsAnAccessError) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
-  for (const FileMode mode : {FileMode::ModeInput, FileMode::ModeOutput, FileMode::ModeRecords,
-                              FileMode::ModeAppend}) {
+  for (const FileMode mode :
+       {FileMode::ModeInput, FileMode::ModeOutput, FileMode::ModeRecords, FileMode::ModeAppend}) {
     SCOPED_TRACE(static_cast<int>(mode));
     FilesRun run;
     run.dir.Write("hi1.dat", kOld);

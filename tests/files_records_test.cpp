@@ -14,12 +14,11 @@
 namespace ormen {
 namespace {
 
-using testing::FilesRun;
 using testing::Bytes;
+using testing::FilesRun;
 using testing::kHighscoreRecord;
 using testing::Pattern;
 using testing::Record;
-
 
 TEST(Records, MissingFileReadsAsZerosAndStaysEmpty) {
   FilesRun run;
@@ -108,7 +107,7 @@ TEST(Records, AWriteAfterReadsGoesToTheNextRecordAndExtendsTheFile) {
     run.files.OpenFile("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
     Record record{};
     run.files.ReadNextRecord(1, record);
-    run.files.ReadNextRecord(1, record);    // record 2, past the end
+    run.files.ReadNextRecord(1, record);       // record 2, past the end
     run.files.WriteNextRecord(1, Pattern(3));  // record 3 at offset 36
   });
   EXPECT_EQ(result.message, "");
@@ -143,35 +142,44 @@ TEST(Records, ABufferOfAnotherLengthOrAFileOfTextStops) {
     std::function<void(Files&)> body;
     const char* message;
   } cases[] = {
-      {"short buffer", [](Files& f) {
+      {"short buffer",
+       [](Files& f) {
          f.OpenFile("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
          std::array<std::uint8_t, 16> record{};
          f.ReadNextRecord(1, record);
-       }, "Bad record length"},
-      {"long buffer", [](Files& f) {
+       },
+       "Bad record length"},
+      {"long buffer",
+       [](Files& f) {
          f.OpenFile("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
          f.WriteNextRecord(1, std::array<std::uint8_t, 19>{});
-       }, "Bad record length"},
-      {"record length 0",
-       [](Files& f) { f.OpenFile("hi1.dat", 1, FileMode::ModeRecords, 0); },
+       },
        "Bad record length"},
-      {"record read on a text file", [](Files& f) {
+      {"record length 0", [](Files& f) { f.OpenFile("hi1.dat", 1, FileMode::ModeRecords, 0); },
+       "Bad record length"},
+      {"record read on a text file",
+       [](Files& f) {
          f.OpenFile("hi1.dat", 1, FileMode::ModeOutput);
          Record record{};
          f.ReadNextRecord(1, record);
-       }, "Bad file mode"},
-      {"record write to a number not open",
-       [](Files& f) { f.WriteNextRecord(1, Record{}); }, "Bad file name or number"},
-      {"record read of a number not open", [](Files& f) {
+       },
+       "Bad file mode"},
+      {"record write to a number not open", [](Files& f) { f.WriteNextRecord(1, Record{}); },
+       "Bad file name or number"},
+      {"record read of a number not open",
+       [](Files& f) {
          Record record{};
          f.ReadNextRecord(4, record);
-       }, "Bad file name or number"},
-      {"write past the limit", [](Files& f) {
+       },
+       "Bad file name or number"},
+      {"write past the limit",
+       [](Files& f) {
          f.OpenFile("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
          FilesTesting::SetWriteLimit(f, 20);
          f.WriteNextRecord(1, Pattern(1));
          f.WriteNextRecord(1, Pattern(2));
-       }, "Disk full"},
+       },
+       "Disk full"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

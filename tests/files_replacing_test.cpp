@@ -13,20 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/files_testing.h"
 #include "app/program.h"
+#include "platform/files/files_testing.h"
 #include "tests/support/files_run.h"
 
 namespace ormen {
 namespace {
 
+using testing::Bytes;
 using testing::DirectoryNames;
 using testing::FilesRun;
-using testing::Bytes;
 using testing::kHighscoreRecord;
 using testing::Pattern;
 using testing::Record;
-
 
 std::string TenRecords(int first) {
   std::string bytes;
@@ -218,21 +217,29 @@ TEST(Replacing, StopsLikeThePlainOpen) {
     const char* message;
     Names names_after;
   } cases[] = {
-      {"a directory", [](Files& f) { f.OpenFileReplacing("folder", 1, FileMode::ModeRecords); },
-       "Path/File access error", {"folder"}},
+      {"a directory",
+       [](Files& f) { f.OpenFileReplacing("folder", 1, FileMode::ModeRecords); },
+       "Path/File access error",
+       {"folder"}},
       {"a missing directory",
        [](Files& f) { f.OpenFileReplacing("nodir/hi1.dat", 1, FileMode::ModeOutput); },
-       "Path not found", {"folder"}},
-      {"a number in use", [](Files& f) {
+       "Path not found",
+       {"folder"}},
+      {"a number in use",
+       [](Files& f) {
          f.OpenFile("x", 1, FileMode::ModeOutput);
          f.OpenFileReplacing("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
-       }, "File already open", {"folder", "x"}},
+       },
+       "File already open",
+       {"folder", "x"}},
       {"number 0",
        [](Files& f) { f.OpenFileReplacing("hi1.dat", 0, FileMode::ModeRecords); },
-       "Bad file name or number", {"folder"}},
+       "Bad file name or number",
+       {"folder"}},
       {"input of a missing file",
        [](Files& f) { f.OpenFileReplacing("hi1.dat", 1, FileMode::ModeInput); },
-       "File not found", {"folder"}},
+       "File not found",
+       {"folder"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,14 +256,12 @@ TEST(Replacing, AReadOnlyFileIsRefusedAsInPlace) {
   FilesRun run;
   run.dir.Write("hi1.dat", OldHighscores());
   ASSERT_EQ(chmod("hi1.dat", 0444), 0);
-  const ProgramResult result = run.Run([&] {
-    run.files.OpenFileReplacing("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord);
-  });
+  const ProgramResult result = run.Run(
+      [&] { run.files.OpenFileReplacing("hi1.dat", 1, FileMode::ModeRecords, kHighscoreRecord); });
   EXPECT_EQ(result.message, "Path/File access error");
   EXPECT_EQ(run.dir.Read("hi1.dat"), OldHighscores());
   EXPECT_EQ(DirectoryNames(), Names{"hi1.dat"});
 }
-
 
 // Players who keep their files elsewhere link them in: a save replaces the
 // target beside itself, and the link stays a link.
@@ -266,9 +271,9 @@ TEST(Replacing, ALinkedFileIsReplacedWhereItIsAndTheLinkStays) {
     std::string link_to;  // relative to the play directory
     bool target_exists;
   };
-  for (const Case& c : {Case{"relative link", "kept/namn.dat", true},
-                        Case{"a link to a link", "kept/second", true},
-                        Case{"a link to a file not made yet", "kept/namn.dat", false}}) {
+  for (const Case& c :
+       {Case{"relative link", "kept/namn.dat", true}, Case{"a link to a link", "kept/second", true},
+        Case{"a link to a file not made yet", "kept/namn.dat", false}}) {
     SCOPED_TRACE(c.what);
     FilesRun run;
     std::filesystem::create_directory("kept");
@@ -316,7 +321,6 @@ TEST(Replacing, LeftoversOfEndedSavesAreRemovedAndThoseOfRunningOnesKept) {
   // Beside a link's target only that file's leftovers are its own to remove.
   EXPECT_EQ(DirectoryNames("kept"), (Names{".other.tmp-" + dead, "hi5.dat"}));
 }
-
 
 // A killed process stays a zombie until its parent takes note: it no longer
 // runs, so its leftover goes.

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/os/file_system.h"
 #include "platform/files/files.h"
 #include "platform/headless/headless_display.h"
 #include "platform/machine/program_end.h"
+#include "platform/os/file_system.h"
 #include "tests/support/files_run.h"
 #include "tests/support/play_dir.h"
 
@@ -105,10 +105,14 @@ enum class Entry { Fifo, LinkToZero, LinkToFull, LinkToFifo };
 
 const char* Describe(Entry entry) {
   switch (entry) {
-    case Entry::Fifo: return "a FIFO";
-    case Entry::LinkToZero: return "a link to /dev/zero";
-    case Entry::LinkToFull: return "a link to /dev/full";
-    case Entry::LinkToFifo: return "a link to a FIFO";
+    case Entry::Fifo:
+      return "a FIFO";
+    case Entry::LinkToZero:
+      return "a link to /dev/zero";
+    case Entry::LinkToFull:
+      return "a link to /dev/full";
+    case Entry::LinkToFifo:
+      return "a link to a FIFO";
   }
   return "?";
 }
@@ -118,9 +122,15 @@ const char* Describe(Entry entry) {
 void Lay(Entry entry, const std::string& name) {
   namespace fs = std::filesystem;
   switch (entry) {
-    case Entry::Fifo: ASSERT_EQ(mkfifo(name.c_str(), 0644), 0) << errno; break;
-    case Entry::LinkToZero: fs::create_symlink("/dev/zero", name); break;
-    case Entry::LinkToFull: fs::create_symlink("/dev/full", name); break;
+    case Entry::Fifo:
+      ASSERT_EQ(mkfifo(name.c_str(), 0644), 0) << errno;
+      break;
+    case Entry::LinkToZero:
+      fs::create_symlink("/dev/zero", name);
+      break;
+    case Entry::LinkToFull:
+      fs::create_symlink("/dev/full", name);
+      break;
     case Entry::LinkToFifo:
       ASSERT_EQ(mkfifo("pipe", 0644), 0) << errno;
       fs::create_symlink("pipe", name);

@@ -48,14 +48,18 @@ TEST_F(FrameDiffTest, EveryDrawingOperationIsSeen) {
       {"box", [](Display& d) { d.FillBox(500, 10, 502, 11, 3); }, {500, 10, 3, 2}},
       {"outline", [](Display& d) { d.DrawBoxOutline(400, 400, 402, 402, 3); }, {400, 400, 3, 3}},
       {"line", [](Display& d) { d.DrawLine(420, 5, 425, 5, 3); }, {420, 5, 6, 1}},
-      {"text", [](Display& d) {
+      {"text",
+       [](Display& d) {
          d.SetTextCursor(30, 80);
          d.PrintText("I", false);
-       }, {632, 464, 8, 16}},
-      {"image", [&block](Display& d) {
+       },
+       {632, 464, 8, 16}},
+      {"image",
+       [&block](Display& d) {
          d.CaptureImage(38, 74, 46, 82, block);  // a corner of the box
          d.PutImage(600, 20, block, PutAction::Copy);
-       }, {600, 20, 9, 9}},
+       },
+       {600, 20, 9, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,8 +95,7 @@ TEST_F(FrameDiffTest, ChangesFarApartAreSeparateBoxesAndNearOnesOne) {
   display.FillBox(100, 100, 108, 108, 12);  // a cell
   display.SetPixel(130, 110, 3);            // close by: same band
   display.FillBox(600, 400, 604, 420, 3);   // far below
-  EXPECT_EQ(shown.Update(display).boxes,
-            (Boxes{{100, 100, 31, 11}, {600, 400, 5, 21}}));
+  EXPECT_EQ(shown.Update(display).boxes, (Boxes{{100, 100, 31, 11}, {600, 400, 5, 21}}));
 }
 
 TEST_F(FrameDiffTest, ManyBandsAreMergedIntoAFew) {
@@ -111,8 +114,7 @@ TEST_F(FrameDiffTest, ARegisterChangeTouchesOnlyThePixelsOfItsColour) {
   display.SetPixel(510, 450, 9);
   shown.Update(display);
   display.WriteColourRegister(9, 63, 0, 0);
-  EXPECT_EQ(shown.Update(display).boxes,
-            (Boxes{{500, 20, 1, 1}, {510, 450, 1, 1}}));
+  EXPECT_EQ(shown.Update(display).boxes, (Boxes{{500, 20, 1, 1}, {510, 450, 1, 1}}));
   display.WriteColourRegister(5, 10, 10, 10);  // the filled box
   EXPECT_EQ(shown.Update(display).boxes, (Boxes{{38, 74, 315, 307}}));
 }

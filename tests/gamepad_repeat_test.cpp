@@ -15,11 +15,16 @@ namespace ormen {
 
 const char* NameOf(PadDirection direction) {
   switch (direction) {
-    case PadDirection::None: return "None";
-    case PadDirection::Up: return "Up";
-    case PadDirection::Down: return "Down";
-    case PadDirection::Left: return "Left";
-    case PadDirection::Right: return "Right";
+    case PadDirection::None:
+      return "None";
+    case PadDirection::Up:
+      return "Up";
+    case PadDirection::Down:
+      return "Down";
+    case PadDirection::Left:
+      return "Left";
+    case PadDirection::Right:
+      return "Right";
   }
   return "?";
 }

@@ -26,24 +26,16 @@ TEST_P(KeyFileGoodLine, GivesItsKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, KeyFileGoodLine,
     ::testing::Values(
-        GoodLine{"10 up", {{10, ExtendedKey('H')}}},
-        GoodLine{"11 DOWN", {{11, ExtendedKey('P')}}},
+        GoodLine{"10 up", {{10, ExtendedKey('H')}}}, GoodLine{"11 DOWN", {{11, ExtendedKey('P')}}},
         GoodLine{"12 left", {{12, ExtendedKey('K')}}},
-        GoodLine{"13 right", {{13, ExtendedKey('M')}}},
-        GoodLine{"0 enter", {{0, "\r"}}},
-        GoodLine{"1 esc", {{1, "\x1b"}}},
-        GoodLine{"2 tab", {{2, "\t"}}},
-        GoodLine{"3 backspace", {{3, "\b"}}},
-        GoodLine{"4 space", {{4, " "}}},
-        GoodLine{"5 alt+f4", {{5, ExtendedKey(107)}}},
-        GoodLine{"6 f1", {{6, ExtendedKey(59)}}},
-        GoodLine{"7 F10", {{7, ExtendedKey(68)}}},
-        GoodLine{"8 s", {{8, "s"}}},
-        GoodLine{"9 S", {{9, "S"}}},
-        GoodLine{"20 \xc3\xa5", {{20, "\x86"}}},          // å
-        GoodLine{"21 \xc3\x96", {{21, "\x99"}}},          // Ö
-        GoodLine{"22 1", {{22, "1"}}},
-        GoodLine{"  30\t  j   # play again", {{30, "j"}}},
+        GoodLine{"13 right", {{13, ExtendedKey('M')}}}, GoodLine{"0 enter", {{0, "\r"}}},
+        GoodLine{"1 esc", {{1, "\x1b"}}}, GoodLine{"2 tab", {{2, "\t"}}},
+        GoodLine{"3 backspace", {{3, "\b"}}}, GoodLine{"4 space", {{4, " "}}},
+        GoodLine{"5 alt+f4", {{5, ExtendedKey(107)}}}, GoodLine{"6 f1", {{6, ExtendedKey(59)}}},
+        GoodLine{"7 F10", {{7, ExtendedKey(68)}}}, GoodLine{"8 s", {{8, "s"}}},
+        GoodLine{"9 S", {{9, "S"}}}, GoodLine{"20 \xc3\xa5", {{20, "\x86"}}},  // å
+        GoodLine{"21 \xc3\x96", {{21, "\x99"}}},                               // Ö
+        GoodLine{"22 1", {{22, "1"}}}, GoodLine{"  30\t  j   # play again", {{30, "j"}}},
         GoodLine{"40 \"K\xc3\xa4r a\"", {{40, "K"}, {40, "\x84"}, {40, "r"}, {40, " "}, {40, "a"}}},
         GoodLine{"41 \"#\" # a hash in quotes", {{41, "#"}}},
         GoodLine{"42 \"\\\"\\\\\"", {{42, "\""}, {42, "\\"}}},
@@ -71,16 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, KeyFileBadLine,
     ::testing::Values(BadLine{"up", "frame number"}, BadLine{"-3 up", "frame number"},
                       BadLine{"12x up", "frame number"}, BadLine{"12", "missing"},
-                      BadLine{"12 # only a comment", "missing"},
-                      BadLine{"12 upp", "unknown key"}, BadLine{"12 f11", "unknown key"},
-                      BadLine{"12 f0", "unknown key"}, BadLine{"12 f01", "unknown key"},
-                      BadLine{"12 ab", "unknown key"}, BadLine{"12 \xe2\x82\xac", "code page 437"},
+                      BadLine{"12 # only a comment", "missing"}, BadLine{"12 upp", "unknown key"},
+                      BadLine{"12 f11", "unknown key"}, BadLine{"12 f0", "unknown key"},
+                      BadLine{"12 f01", "unknown key"}, BadLine{"12 ab", "unknown key"},
+                      BadLine{"12 \xe2\x82\xac", "code page 437"},
                       BadLine{"12 \"abc", "not closed"}, BadLine{"12 \"\"", "empty"},
                       BadLine{"12 \"a\xe2\x82\xac\"", "code page 437"},
                       BadLine{"12 \"ab\"c", "blank"}, BadLine{"12 up down", "one key"},
                       // Bytes that are no UTF-8 are refused, not dropped.
-                      BadLine{"12 \"\x91\"", "not UTF-8"},
-                      BadLine{"12 \"a\x91\"", "not UTF-8"}));
+                      BadLine{"12 \"\x91\"", "not UTF-8"}, BadLine{"12 \"a\x91\"", "not UTF-8"}));
 
 TEST(KeyFile, KeepsTheFileOrderAndCountsEveryLine) {
   const KeyFile parsed = ParseKeyFile("# keys\n\n100 enter\n\n  \n90 esc\nnonsense\n");

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/keys.h"
 #include "app/program.h"
+#include "core/keys.h"
 #include "platform/headless/headless_display.h"
 #include "tests/support/bot.h"
 #include "tests/support/play_dir.h"
@@ -91,9 +91,9 @@ testing::Script::Shows FramesLater(int frames) {
 
 struct WaitCase {
   const char* what;
-  int difficulty;      // in force at start
-  int saved;           // in the settings file after the close
-  enum { kNoBot, kStartsGames, kPlays } bot;  // kPlays: steers to score points
+  int difficulty;                               // in force at start
+  int saved;                                    // in the settings file after the close
+  enum { kNoBot, kStartsGames, kPlays } bot;    // kPlays: steers to score points
   std::function<void(testing::Script&)> steps;  // up to the screen to close on
 };
 
@@ -138,13 +138,14 @@ TEST(OrderlyEnd, ClosingAtEveryWaitingPointSavesTheDifficultyInForce) {
       {"play", 3, 3, WaitCase::kStartsGames,
        [&](Script& s) {
          to_play(s);
-         s.Then("play", SnakeShows, [](HeadlessDisplay&) {})
-             .Then("some ticks", FramesLater(30), [](HeadlessDisplay&) {});
+         s.Then("play", SnakeShows, [](HeadlessDisplay&) {
+          }).Then("some ticks", FramesLater(30), [](HeadlessDisplay&) {});
        }},
       {"pause", 5, 5, WaitCase::kStartsGames,
        [&](Script& s) {
          to_play(s);
-         s.Press("play", SnakeShows, {kEnterKey}).Then("paused", PauseShows, [](HeadlessDisplay&) {});
+         s.Press("play", SnakeShows, {kEnterKey}).Then("paused", PauseShows, [](HeadlessDisplay&) {
+         });
        }},
       {"game over", 5, 5, WaitCase::kStartsGames,
        [&](Script& s) {
@@ -187,11 +188,12 @@ TEST(OrderlyEnd, ClosingAtEveryWaitingPointSavesTheDifficultyInForce) {
     Script script;
     c.steps(script);
     bool closed = false;
-    script.Then("the screen to close on", [](HeadlessDisplay&) { return true; },
-                [&closed](HeadlessDisplay& d) {
-                  closed = true;
-                  d.RequestClose();
-                });
+    script.Then(
+        "the screen to close on", [](HeadlessDisplay&) { return true; },
+        [&closed](HeadlessDisplay& d) {
+          closed = true;
+          d.RequestClose();
+        });
     script.Attach(display);
 
     const ProgramResult result = RunProgram(display);

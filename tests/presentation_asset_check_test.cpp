@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/game.h"
-#include "platform/os/file_system.h"
 #include "platform/headless/headless_display.h"
 #include "platform/machine/program_end.h"
+#include "platform/os/file_system.h"
 #include "presentation/asset_check.h"
 #include "tests/support/play_dir.h"
 

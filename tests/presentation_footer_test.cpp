@@ -16,12 +16,8 @@ using testing::At;
 
 // The glyph as it should look: X set, blank left as it was.
 constexpr const char* kGlyph[] = {
-    "XXXXXX  XX   XX",
-    "XXXXXX  XXX XXX",
-    "  XX    XXXXXXX",
-    "  XX    XX X XX",
-    "  XX    XX   XX",
-    "  XX    XX   XX",
+    "XXXXXX  XX   XX", "XXXXXX  XXX XXX", "  XX    XXXXXXX",
+    "  XX    XX X XX", "  XX    XX   XX", "  XX    XX   XX",
 };
 
 struct FooterRun {
@@ -69,8 +65,10 @@ TEST(CreditsFooterTest, RuleCreditsAddressAndVersion) {
   ASSERT_LT(credit.size(), 55u);
   const int first = kCreditLineLastColumn + 1 - static_cast<int>(credit.size());
   EXPECT_EQ(kCreditLineLastColumn, 55);
-  EXPECT_EQ(display.ScreenText(27, first, static_cast<int>(credit.size())), std::string(kCreditLine));
-  EXPECT_EQ(display.ScreenText(27, 1, first - 1), std::string(static_cast<std::size_t>(first - 1), ' '));
+  EXPECT_EQ(display.ScreenText(27, first, static_cast<int>(credit.size())),
+            std::string(kCreditLine));
+  EXPECT_EQ(display.ScreenText(27, 1, first - 1),
+            std::string(static_cast<std::size_t>(first - 1), ' '));
   EXPECT_NE(display.ScreenText(27, 55, 1), " ") << "the credit line ends at column 55";
   EXPECT_EQ(display.ScreenText(27, 65, 9), "Ver: 2.01");
   EXPECT_EQ(display.ScreenText(27, 74, 7), std::string(7, ' '));
@@ -109,9 +107,7 @@ TEST(CreditsFooterTest, TheGlyphFollowsTheCreditLine) {
       const int x = 441 + dx;
       const int y = 418 + dy;
       const bool set = dy >= 0 && dy < 6 && dx < 15 && kGlyph[dy][dx] == 'X';
-      EXPECT_EQ(At(display, x, y),
-                set ? 15 : 3)
-          << x << "," << y;
+      EXPECT_EQ(At(display, x, y), set ? 15 : 3) << x << "," << y;
     }
   }
   // Pixel column 440 between the credit line and the glyph stays free.
@@ -140,9 +136,7 @@ TEST(TrademarkGlyphTest, PaintsItsFigureAndNoBackground) {
       const int dy = y - 100;
       const bool set = dx >= 0 && dx < 15 && dy >= 0 && dy < 6 && kGlyph[dy][dx] == 'X';
       const int background = (x + y) % 2 == 0 ? 0 : 9;
-      EXPECT_EQ(At(display, x, y),
-                set ? 6 : background)
-          << x << "," << y;
+      EXPECT_EQ(At(display, x, y), set ? 6 : background) << x << "," << y;
     }
   }
 }

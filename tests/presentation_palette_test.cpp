@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/fades.h"
 #include "core/game.h"
 #include "platform/headless/headless_display.h"
 #include "platform/machine/program_end.h"
-#include "core/fades.h"
 #include "presentation/palette.h"
 #include "tests/support/play_dir.h"
 
@@ -48,7 +48,7 @@ TEST(LoadPaletteTest, FileValuesBecomeRegisterLevels) {
   };
   // No range test: 256 is stored as 64, which register 10 shows as 0 (its
   // low 6 bits), and a negative value is rounded down.
-  const Case cases[] = {{255, 63}, {252, 63}, {128, 32}, {4, 1},  {3, 0},
+  const Case cases[] = {{255, 63}, {252, 63}, {128, 32}, {4, 1},   {3, 0},
                         {0, 0},    {256, 64}, {-1, -1},  {-5, -2}, {-8, -2}};
   for (const Case& c : cases) {
     SCOPED_TRACE("value " + std::to_string(c.value));
@@ -125,11 +125,10 @@ TEST(LoadPaletteTest, LeavesEveryRegisterBlackButTen) {
   }));
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE("register " + std::to_string(i));
-    const Rgb expected =
-        i == 10 ? Rgb{static_cast<std::uint8_t>(loaded[10].red),
-                      static_cast<std::uint8_t>(loaded[10].green),
-                      static_cast<std::uint8_t>(loaded[10].blue)}
-                : Rgb{};
+    const Rgb expected = i == 10 ? Rgb{static_cast<std::uint8_t>(loaded[10].red),
+                                       static_cast<std::uint8_t>(loaded[10].green),
+                                       static_cast<std::uint8_t>(loaded[10].blue)}
+                                 : Rgb{};
     EXPECT_EQ(registers[i], expected);
   }
   EXPECT_NE(registers[10], Rgb{}) << "the game's colour 10 is not black";

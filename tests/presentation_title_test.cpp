@@ -144,12 +144,12 @@ TEST(TitlePicturesTest, PaintedPixelsFollowTheWaveInTheirRanges) {
 // and lines are empty or unread.
 TEST(TitlePicturesTest, CellsAreReadLineByLineAndOnlyOnesAreDrawn) {
   std::vector<std::string> banner = Filled(18, 92, '0');
-  banner[0] = "1";                                  // a short line: the rest of row 1 is empty
-  banner[1] = "1 1a121" + std::string(85, ' ');     // blanks, letters and 2 give empty cells
-  banner[2] = std::string(92, '1') + "111";         // past column 92 is never read
+  banner[0] = "1";                               // a short line: the rest of row 1 is empty
+  banner[1] = "1 1a121" + std::string(85, ' ');  // blanks, letters and 2 give empty cells
+  banner[2] = std::string(92, '1') + "111";      // past column 92 is never read
   banner[5][40] = '1';
   banner[17] = std::string(91, '0') + "1";
-  banner.push_back(std::string(92, '1'));           // a 19th line is never read
+  banner.push_back(std::string(92, '1'));  // a 19th line is never read
   std::vector<std::string> second = Filled(10, 11, ' ');
   second[0] = "1";
   second[9] = "00000000001";
@@ -291,8 +291,8 @@ TEST(TitleSequenceTest, AKeyDuringTheShowFadesRegisters1To161ByTwoAFrame) {
     const Registers& before = show[f - 1].registers;
     const Registers& now = show[f].registers;
     for (int i = 1; i <= 161; ++i) {
-      ASSERT_EQ(now[i], (Rgb{darker(before[i].red), darker(before[i].green),
-                             darker(before[i].blue)}))
+      ASSERT_EQ(now[i],
+                (Rgb{darker(before[i].red), darker(before[i].green), darker(before[i].blue)}))
           << "register " << i;
     }
     ASSERT_EQ(now[0], (Rgb{1, 1, 1}));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "records/highscore_file.h"
 #include "app/flow.h"
+#include "records/highscore_file.h"
 #include "records/menus.h"
 #include "tests/support/pixels.h"
 #include "tests/support/records_fixture.h"

@@ -107,16 +107,14 @@ TEST(RecordsSession, TwoRunsKeepTheHighscoreAndTheRecentName) {
     std::string extrem_title;
     std::string extrem_first_row;
     script
-        .Then("the main menu",
-              MainMenuShows,
+        .Then("the main menu", MainMenuShows,
               [&](HeadlessDisplay& d) {
                 mellan_title = d.ScreenText(7, 53, 18);
                 EXPECT_EQ(d.ScreenText(10, 51, 22), std::string(22, ' '));
                 d.QueueKey("l");
               })
         .Press("the difficulty menu", DifficultyMenuShows, {"e"})
-        .Then("the main menu with Extrem",
-              MainMenuShows,
+        .Then("the main menu with Extrem", MainMenuShows,
               [&](HeadlessDisplay& d) {
                 extrem_title = d.ScreenText(7, 53, 18);
                 extrem_first_row = d.ScreenText(10, 51, 22);
@@ -125,8 +123,7 @@ TEST(RecordsSession, TwoRunsKeepTheHighscoreAndTheRecentName) {
         .Press("the first points", PointsShow, {kEscKey})
         .Press("the name entry", NamePromptShows, {kTabKey})
         .Press("the recalled name",
-               [](HeadlessDisplay& d) { return d.ScreenText(23, 56, 5) == "ADa_ "; },
-               {kEnterKey})
+               [](HeadlessDisplay& d) { return d.ScreenText(23, 56, 5) == "ADa_ "; }, {kEnterKey})
         // Stopped here: no orderly end, so the settings are not saved.
         .Then("the question", QuestionShows, [](HeadlessDisplay& d) { d.Stop(); });
     script.Attach(display);

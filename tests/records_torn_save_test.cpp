@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/files/files_testing.h"
+#include "platform/files/shared_saves.h"
 #include "records/highscore_file.h"
 #include "records/settings.h"
-#include "platform/files/shared_saves.h"
 #include "tests/support/records_fixture.h"
 
 namespace ormen {

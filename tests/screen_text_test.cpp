@@ -1,15 +1,16 @@
 // Reading text back from any Display's screen: every glyph of both modes,
 // printed words, empty and unknown cells, cells off the screen, and the text
 // screen before the first mode.
+#include "platform/machine/screen_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "platform/machine/display.h"
 #include "platform/headless/headless_display.h"
-#include "platform/machine/screen_text.h"
+#include "platform/machine/display.h"
 
 namespace ormen {
 namespace {

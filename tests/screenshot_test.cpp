@@ -95,13 +95,10 @@ TEST_F(Screenshot, PlayScreenIsWrittenThroughTheColourRegisters) {
     Rgb colour;
   };
   const PixelCase cases[] = {
-      {10, 20, {255, 0, 255}},     // box corners, both included
-      {29, 39, {255, 0, 255}},
-      {30, 39, {0, 0, 0}},         // just outside
-      {0, 0, {0, 0, 0}},
-      {639, 479, {255, 255, 255}}, // bottom-right corner: colour 15
-      {320, 240, {0, 255, 0}},
-      {321, 240, {0, 0, 0}},
+      {10, 20, {255, 0, 255}},                               // box corners, both included
+      {29, 39, {255, 0, 255}}, {30, 39, {0, 0, 0}},          // just outside
+      {0, 0, {0, 0, 0}},       {639, 479, {255, 255, 255}},  // bottom-right corner: colour 15
+      {320, 240, {0, 255, 0}}, {321, 240, {0, 0, 0}},
   };
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

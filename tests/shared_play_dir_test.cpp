@@ -3,8 +3,8 @@
 // the same program in this process (the same keys at the same frames give
 // the same game), held at a screen with --hold-at while the other game plays
 // or a signal comes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "app/program.h"
-#include "platform/headless/headless_display.h"
 #include "platform/files/shared_saves.h"
+#include "platform/headless/headless_display.h"
 #include "records/highscore_file.h"
 #include "records/name_entry.h"
 #include "records/settings.h"
@@ -45,11 +45,13 @@ struct RecordedRun {
 
 // The key file's name of a key as the bot or the script types it.
 std::string KeyFileName(const std::string& key) {
-  static const std::map<std::string, std::string> kNames = {
-      {std::string("\0H", 2), "up"},   {std::string("\0P", 2), "down"},
-      {std::string("\0K", 2), "left"}, {std::string("\0M", 2), "right"},
-      {"\r", "enter"},                 {"\x1b", "esc"},
-      {" ", "space"}};
+  static const std::map<std::string, std::string> kNames = {{std::string("\0H", 2), "up"},
+                                                            {std::string("\0P", 2), "down"},
+                                                            {std::string("\0K", 2), "left"},
+                                                            {std::string("\0M", 2), "right"},
+                                                            {"\r", "enter"},
+                                                            {"\x1b", "esc"},
+                                                            {" ", "space"}};
   const auto found = kNames.find(key);
   return found == kNames.end() ? key : found->second;
 }
@@ -85,8 +87,7 @@ RecordedRun RecordRun(const std::string& difficulty_key, const std::string& name
     });
   };
   step("menu", testing::MainMenuShows, [&](HeadlessDisplay& d) { type(d, "l"); });
-  step("level", testing::DifficultyMenuShows,
-       [&](HeadlessDisplay& d) { type(d, difficulty_key); });
+  step("level", testing::DifficultyMenuShows, [&](HeadlessDisplay& d) { type(d, difficulty_key); });
   step("chosen", testing::MainMenuShows, [&](HeadlessDisplay& d) {
     type(d, "s");
     steering = true;
@@ -105,7 +106,8 @@ RecordedRun RecordRun(const std::string& difficulty_key, const std::string& name
   const ProgramResult result = RunProgram(display);
   EXPECT_TRUE(script.Done()) << "the recorded run waited for: " << script.Waiting() << " frames "
                              << result.frames << " ticks " << bot.stats().ticks << " turns "
-                             << bot.stats().turns << "\n" << run.keys;
+                             << bot.stats().turns << "\n"
+                             << run.keys;
   EXPECT_EQ(result.exit_status, 0);
   return run;
 }
@@ -125,8 +127,8 @@ const RecordedRun& BobRun() {
 class Runner {
  public:
   Runner(const std::string& arguments, const std::string& output) {
-    const std::string command = std::string("exec ") + ORMEN_HEADLESS_RUNNER + " " + arguments +
-                                " >" + output + " 2>&1";
+    const std::string command =
+        std::string("exec ") + ORMEN_HEADLESS_RUNNER + " " + arguments + " >" + output + " 2>&1";
     pid_ = fork();
     if (pid_ == 0) {
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -373,7 +375,8 @@ TEST_P(EndSignal, EndsTheGameInOrderAndKeepsTheSettings) {
 std::vector<SignalCase> SignalCases() {
   std::vector<SignalCase> cases;
   for (const char* screen : {"title", "chosen", "play", "name", "question"})
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({screen, signal_number});
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+      cases.push_back({screen, signal_number});
   return cases;
 }
 

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "platform/os/file_system.h"
 #include "platform/headless/headless_display.h"
+#include "platform/os/file_system.h"
 
 #ifndef ORMEN_DATA_DIR_DEFAULT
 #error "ORMEN_DATA_DIR_DEFAULT must name the data/ folder of the source tree"

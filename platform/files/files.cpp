@@ -4,7 +4,6 @@
 // their own. A file opened replacing writes to a new file beside the old one
 // that takes the old one's place only when it is closed.
 #include "platform/files/files.h"
-#include "platform/files/files_testing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/files_testing.h"
 #include "platform/machine/display.h"
 #include "platform/os/file_system.h"
 
@@ -51,11 +51,11 @@ struct Files::Impl {
     std::string path;
     FileMode mode = FileMode::ModeInput;
     std::int32_t record_length = kDefaultRecordLength;
-    int descriptor = -1;             // every mode but ModeInput
-    std::string contents;            // ModeInput: the whole file
-    std::size_t text_position = 0;   // ModeInput: the next byte to read
-    std::int64_t record = 1;         // ModeRecords: the current record
-    std::string replacement;         // replacing: the new file the writes go to
+    int descriptor = -1;            // every mode but ModeInput
+    std::string contents;           // ModeInput: the whole file
+    std::size_t text_position = 0;  // ModeInput: the next byte to read
+    std::int64_t record = 1;        // ModeRecords: the current record
+    std::string replacement;        // replacing: the new file the writes go to
   };
 
   explicit Impl(Display& d) : display(d) {}
@@ -114,10 +114,18 @@ struct Files::Impl {
     const std::int32_t length = CheckOpen(name, number, mode, record_length, path);
     int flags = O_CLOEXEC;
     switch (mode) {
-      case FileMode::ModeInput: flags |= O_RDONLY; break;
-      case FileMode::ModeOutput: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-      case FileMode::ModeRecords: flags |= O_RDWR | O_CREAT; break;
-      case FileMode::ModeAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+      case FileMode::ModeInput:
+        flags |= O_RDONLY;
+        break;
+      case FileMode::ModeOutput:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+      case FileMode::ModeRecords:
+        flags |= O_RDWR | O_CREAT;
+        break;
+      case FileMode::ModeAppend:
+        flags |= O_WRONLY | O_CREAT | O_APPEND;
+        break;
     }
     // Only a regular file is a game's file: a FIFO or a device would make
     // the open or the reads wait or never end.
@@ -253,9 +261,8 @@ struct Files::Impl {
   }
 
   void WriteText(std::int16_t number, const std::string& bytes) {
-    OpenFile& file = GetInMode(number, [](FileMode m) {
-      return m == FileMode::ModeOutput || m == FileMode::ModeAppend;
-    });
+    OpenFile& file = GetInMode(
+        number, [](FileMode m) { return m == FileMode::ModeOutput || m == FileMode::ModeAppend; });
     Write(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), -1);
   }
 
@@ -395,8 +402,8 @@ void Files::WriteIntegerLine(std::int16_t number, std::int16_t value) {
 void Files::ReadNextRecord(std::int16_t number, std::span<std::uint8_t> buffer) {
   Impl::OpenFile& file = impl_->GetRecords(number, buffer.size());
   std::size_t got = 0;
-  if (const int error =
-          fs::ReadAt(file.descriptor, buffer.data(), buffer.size(), Impl::RecordOffset(file), got)) {
+  if (const int error = fs::ReadAt(file.descriptor, buffer.data(), buffer.size(),
+                                   Impl::RecordOffset(file), got)) {
     impl_->FailErrno(error, file.path, file.name);
   }
   std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), std::uint8_t{0});

@@ -31,7 +31,8 @@ PlayDirLock::PlayDirLock() {
       held_ = true;
       return;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here (some network file systems)
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return;  // no locks here (some network file systems)
     if (waited_ms >= kPlayDirLockWaitMs) return;
     SleepNanoseconds(kLockPollNs);
   }

@@ -18,9 +18,8 @@ constexpr int kTicksPerFrame70 = 6;
 // Whether `text` is well-formed UTF-8 with at least one character beyond
 // ASCII: only such a text is taken as letters to convert.
 bool IsUtf8BeyondAscii(const std::string& text) {
-  const bool beyond_ascii = std::any_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x80;
-  });
+  const bool beyond_ascii = std::any_of(
+      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   return beyond_ascii && IsWellFormedUtf8(text);
 }
 

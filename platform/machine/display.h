@@ -54,7 +54,6 @@ enum class VideoMode {
 // Codes as the game passes them to PutImage.
 enum class PutAction : std::int16_t { Copy = 3, Xor = 4 };
 
-
 // An item of PrintUsing: a whole number or a text.
 using UsingItem = std::variant<std::int16_t, Text>;
 

@@ -9,10 +9,10 @@
 namespace ormen {
 
 struct ProgramResult {
-  int exit_status = 0;    // as the process would end
-  std::string message;    // the fatal stop's message, empty otherwise
-  long frames = 0;        // display frames run
-  bool stopped = false;   // headless frame limit or Stop()
+  int exit_status = 0;   // as the process would end
+  std::string message;   // the fatal stop's message, empty otherwise
+  long frames = 0;       // display frames run
+  bool stopped = false;  // headless frame limit or Stop()
 };
 
 class Display;

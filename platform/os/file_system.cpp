@@ -74,7 +74,8 @@ std::string FollowLinks(const std::string& path) {
   for (int hop = 0; hop < kMostLinks; ++hop) {
     struct stat status {};
     if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
-    std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
+    std::vector<char> target(
+        static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
     const ssize_t length = readlink(at.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
     const std::string next(target.data(), static_cast<std::size_t>(length));
@@ -87,7 +88,8 @@ std::string FollowLinks(const std::string& path) {
 
 std::string ReplacementPath(const std::string& path, int attempt) {
   const std::size_t slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string directory =
+      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string replacement = directory + "." + LastPartOf(path) + ".tmp-" + std::to_string(getpid());
   if (attempt > 0) replacement += "-" + std::to_string(attempt);
   return replacement;
@@ -134,7 +136,8 @@ long ReplacementOwner(std::string_view entry, std::string_view name) {
       return 0;
     rest = rest.substr(0, dash);
   }
-  if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string_view::npos)
+  if (rest.empty() || rest.size() > 9 ||
+      rest.find_first_not_of("0123456789") != std::string_view::npos)
     return 0;
   return std::stol(std::string(rest));
 }
@@ -145,7 +148,8 @@ long ReplacementOwner(std::string_view entry, std::string_view name) {
 bool ProcessRuns(long pid) {
   if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
   std::string stat;
-  const int descriptor = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor =
+      ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return true;  // no /proc: take it as running
   const int error = ReadToEnd(descriptor, stat);
   close(descriptor);
@@ -231,10 +235,9 @@ bool MatchesWildcards(std::string_view pattern, std::string_view name) {
 int WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count, off_t offset) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t written =
-        offset < 0 ? write(descriptor, bytes + done, count - done)
-                   : pwrite(descriptor, bytes + done, count - done,
-                            offset + static_cast<off_t>(done));
+    const ssize_t written = offset < 0 ? write(descriptor, bytes + done, count - done)
+                                       : pwrite(descriptor, bytes + done, count - done,
+                                                offset + static_cast<off_t>(done));
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -245,8 +248,7 @@ int WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count, off_t
   return 0;
 }
 
-int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset,
-           std::size_t& got) {
+int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset, std::size_t& got) {
   got = 0;
   while (got < count) {
     const ssize_t read =
@@ -278,8 +280,8 @@ int CreateWholeFile(const std::string& path, std::string_view bytes) {
   const std::string part = ReplacementPath(path);
   const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (descriptor < 0) return errno;
-  int error = WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                       bytes.size(), -1);
+  int error =
+      WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), -1);
   if (error == 0 && fsync(descriptor) != 0) error = errno;
   if (close(descriptor) != 0 && error == 0) error = errno;
   // link() never replaces: a file made meanwhile is kept.

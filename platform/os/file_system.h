@@ -97,8 +97,7 @@ int WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count, off_t
 
 // Reads up to `count` bytes at `offset`, fewer only at the end of the file;
 // `got` tells how many. Returns 0 or the errno.
-int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset,
-           std::size_t& got);
+int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset, std::size_t& got);
 
 // Reads from the file's position to its end. Returns 0 or the errno.
 int ReadToEnd(int descriptor, std::string& bytes);

@@ -23,8 +23,7 @@ bool IsModifierKey(SDL_Scancode scancode) {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(WindowOptions window_options)
-    : window_options_(std::move(window_options)) {
+SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(std::move(window_options)) {
   // The close button is one of the game's ways to end, handled here; SDL
   // must not also turn it into a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/machine/display.h"
-#include "platform/window/frame_clock.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/window/frame_clock.h"
 
 namespace ormen {
 

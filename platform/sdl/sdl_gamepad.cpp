@@ -10,11 +10,16 @@ namespace {
 
 PadDirection DirectionOfButton(Uint8 button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadDirection::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadDirection::Down;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadDirection::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadDirection::Right;
-    default: return PadDirection::None;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadDirection::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadDirection::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadDirection::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadDirection::Right;
+    default:
+      return PadDirection::None;
   }
 }
 
@@ -36,10 +41,14 @@ bool SdlGamepads::Start() {
 Text SdlGamepads::KeyOfButton(SDL_GameControllerButton button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
-    case SDL_CONTROLLER_BUTTON_START: return kEnterKey;
-    case SDL_CONTROLLER_BUTTON_B: return kEscKey;
-    case SDL_CONTROLLER_BUTTON_X: return Text(1, '\t');
-    default: return {};
+    case SDL_CONTROLLER_BUTTON_START:
+      return kEnterKey;
+    case SDL_CONTROLLER_BUTTON_B:
+      return kEscKey;
+    case SDL_CONTROLLER_BUTTON_X:
+      return Text(1, '\t');
+    default:
+      return {};
   }
 }
 
@@ -56,8 +65,8 @@ void SdlGamepads::Open(int device_index) {
 }
 
 void SdlGamepads::Close(SDL_JoystickID id) {
-  const auto pad = std::find_if(pads_.begin(), pads_.end(),
-                                [id](const Pad& p) { return p.id == id; });
+  const auto pad =
+      std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
   if (pad == pads_.end()) return;
   SDL_GameControllerClose(pad->controller);
   pads_.erase(pad);
@@ -104,8 +113,7 @@ void SdlGamepads::OnEvent(const SDL_Event& event, std::uint64_t now_ms) {
           pad->dpad.Release(direction);
         Give(pad->dpad_repeat.Step(pad->dpad.Held(), now_ms));
       } else if (down) {
-        const Text key =
-            KeyOfButton(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+        const Text key = KeyOfButton(static_cast<SDL_GameControllerButton>(event.cbutton.button));
         if (!key.empty()) sink_(key, false);
       }
       break;

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window/gamepad_repeat.h"
 #include "platform/machine/text.h"
+#include "platform/window/gamepad_repeat.h"
 
 namespace ormen {
 

@@ -6,7 +6,6 @@ namespace ormen {
 
 namespace {
 
-
 int FunctionKeyNumber(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
     return scancode - SDL_SCANCODE_F1 + 1;
@@ -16,11 +15,16 @@ int FunctionKeyNumber(SDL_Scancode scancode) {
 // The keypad's arrow keys, while Num Lock is off.
 char KeypadArrow(SDL_Scancode scancode) {
   switch (scancode) {
-    case SDL_SCANCODE_KP_8: return kScanUp;
-    case SDL_SCANCODE_KP_4: return kScanLeft;
-    case SDL_SCANCODE_KP_6: return kScanRight;
-    case SDL_SCANCODE_KP_2: return kScanDown;
-    default: return 0;
+    case SDL_SCANCODE_KP_8:
+      return kScanUp;
+    case SDL_SCANCODE_KP_4:
+      return kScanLeft;
+    case SDL_SCANCODE_KP_6:
+      return kScanRight;
+    case SDL_SCANCODE_KP_2:
+      return kScanDown;
+    default:
+      return 0;
   }
 }
 
@@ -35,15 +39,24 @@ Text KeyTextOfKeyPress(SDL_Scancode scancode, Uint16 modifiers) {
   const bool alt = (modifiers & KMOD_ALT) != 0;
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return alt ? Text{} : Text(1, '\r');
-    case SDL_SCANCODE_ESCAPE: return Text(1, '\x1b');
-    case SDL_SCANCODE_BACKSPACE: return Text(1, '\b');
-    case SDL_SCANCODE_TAB: return Text(1, '\t');
-    case SDL_SCANCODE_UP: return ExtendedKey(kScanUp);
-    case SDL_SCANCODE_LEFT: return ExtendedKey(kScanLeft);
-    case SDL_SCANCODE_RIGHT: return ExtendedKey(kScanRight);
-    case SDL_SCANCODE_DOWN: return ExtendedKey(kScanDown);
-    default: break;
+    case SDL_SCANCODE_KP_ENTER:
+      return alt ? Text{} : Text(1, '\r');
+    case SDL_SCANCODE_ESCAPE:
+      return Text(1, '\x1b');
+    case SDL_SCANCODE_BACKSPACE:
+      return Text(1, '\b');
+    case SDL_SCANCODE_TAB:
+      return Text(1, '\t');
+    case SDL_SCANCODE_UP:
+      return ExtendedKey(kScanUp);
+    case SDL_SCANCODE_LEFT:
+      return ExtendedKey(kScanLeft);
+    case SDL_SCANCODE_RIGHT:
+      return ExtendedKey(kScanRight);
+    case SDL_SCANCODE_DOWN:
+      return ExtendedKey(kScanDown);
+    default:
+      break;
   }
   if (const int f = FunctionKeyNumber(scancode); f != 0)
     return ExtendedKey(static_cast<char>((alt ? kScanAltF1 : kScanF1) + f - 1));

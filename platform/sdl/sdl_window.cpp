@@ -57,8 +57,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
     std::string why;
     output = MakeSurfaceOutput(window, why);
     if (!output) {
-      std::fprintf(stderr, "ormen: the window has no surface of its own (%s); drawing through "
-                           "SDL's renderer instead\n", why.c_str());
+      std::fprintf(stderr,
+                   "ormen: the window has no surface of its own (%s); drawing through "
+                   "SDL's renderer instead\n",
+                   why.c_str());
       // A window that once had a surface is not given a renderer: start again.
       SDL_DestroyWindow(window);
       window = CreateWindow(options.title, scale);
@@ -173,9 +175,8 @@ void SdlWindow::PushBoxes(const Display& display, const Canvas& canvas, PixelRec
   const IndexedFrame frame{display.FrameBuffer(), display.Width(), display.Height()};
   pushed_.clear();
   for (const PixelRect& box : boxes) {
-    const PixelRect out = scaler.Scale(frame, palette_, box,
-                                       canvas.pixels + picture.y * canvas.pitch + picture.x,
-                                       canvas.pitch);
+    const PixelRect out = scaler.Scale(
+        frame, palette_, box, canvas.pixels + picture.y * canvas.pitch + picture.x, canvas.pitch);
     if (!out.Empty())
       pushed_.push_back(SDL_Rect{picture.x + out.x, picture.y + out.y, out.width, out.height});
   }

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/machine/display.h"
-#include "platform/window/frame_diff.h"
 #include "platform/sdl/sdl_real_size.h"
 #include "platform/sdl/sdl_window_output.h"
+#include "platform/window/frame_diff.h"
 #include "platform/window/sharp_scaler.h"
 
 namespace ormen {
@@ -43,8 +43,7 @@ class SdlWindow {
   // that cannot have its surface falls back to the renderer and says so once
   // on standard error. Null, with the reason in `error`, when no window can
   // be made.
-  static std::unique_ptr<SdlWindow> Open(std::string& error,
-                                         WindowPath path = WindowPath::Surface,
+  static std::unique_ptr<SdlWindow> Open(std::string& error, WindowPath path = WindowPath::Surface,
                                          WindowOptions options = {});
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;

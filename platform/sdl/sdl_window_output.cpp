@@ -31,7 +31,6 @@ class SurfaceOutput : public WindowOutput {
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
   }
 
-
  private:
   SDL_Window* window_;
   const SDL_PixelFormat* format_ = nullptr;  // of the surface Begin last had
@@ -52,8 +51,8 @@ class RendererOutput : public WindowOutput {
       return false;
     if (texture_ == nullptr || width != width_ || height != height_) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, width, height);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   width, height);
       if (texture_ == nullptr) return false;
       width_ = width;
       height_ = height;
@@ -76,7 +75,6 @@ class RendererOutput : public WindowOutput {
     SDL_RenderPresent(renderer_);
   }
 
-
  private:
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
@@ -92,10 +90,10 @@ std::unique_ptr<WindowOutput> MakeSurfaceOutput(SDL_Window* window, std::string&
   Canvas canvas;
   if (!output->Begin(canvas)) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    error = surface == nullptr ? std::string(SDL_GetError())
-                               : "its surface has " +
-                                     std::to_string(surface->format->BitsPerPixel) +
-                                     " bits a pixel";
+    error =
+        surface == nullptr
+            ? std::string(SDL_GetError())
+            : "its surface has " + std::to_string(surface->format->BitsPerPixel) + " bits a pixel";
     return nullptr;
   }
   return output;

@@ -41,9 +41,7 @@ std::int64_t FrameClock::NextBoundary(std::int64_t now, int frames_per_second) {
   }
   // Deadlines are epoch + n / rate, computed whole, so a rate that does not
   // divide a second (70) gathers no rounding error over a long run.
-  auto boundary = [&](std::int64_t n) {
-    return epoch_ns_ + n * kNanosecondsPerSecond / rate_;
-  };
+  auto boundary = [&](std::int64_t n) { return epoch_ns_ + n * kNanosecondsPerSecond / rate_; };
   if (frames_per_second != rate_) {
     epoch_ns_ = boundary(frames_);
     rate_ = frames_per_second;

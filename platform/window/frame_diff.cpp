@@ -38,7 +38,8 @@ void ShownFrame::FindChangedRows(const Display& display, const std::array<bool, 
   const auto drawn = display.DrawnRows();
   ColourSet changed_colours{};
   for (int i = 0; i < 256; ++i)
-    if (recoloured[static_cast<std::size_t>(i)]) changed_colours[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (recoloured[static_cast<std::size_t>(i)])
+      changed_colours[i / 64] |= std::uint64_t{1} << (i % 64);
   rows_.assign(static_cast<std::size_t>(height_), RowSpan{width_, -1});
   redrawn_.assign(static_cast<std::size_t>(height_), false);
   for (int y = 0; y < height_; ++y) {
@@ -114,7 +115,8 @@ void ShownFrame::RememberBoxes(const Display& display, const std::vector<PixelRe
   }
   for (int y = 0; y < height_; ++y)
     if (redrawn_[static_cast<std::size_t>(y)]) TakeColours(y);
-  for (int i = 0; i < 256; ++i) registers_[static_cast<std::size_t>(i)] = display.ReadColourRegister(i);
+  for (int i = 0; i < 256; ++i)
+    registers_[static_cast<std::size_t>(i)] = display.ReadColourRegister(i);
 }
 
 void ShownFrame::Remember(const Display& display) {
@@ -126,7 +128,8 @@ void ShownFrame::Remember(const Display& display) {
   pixels_.assign(pixels.begin(), pixels.end());
   colours_.assign(static_cast<std::size_t>(height_), ColourSet{});
   for (int y = 0; y < height_; ++y) TakeColours(y);
-  for (int i = 0; i < 256; ++i) registers_[static_cast<std::size_t>(i)] = display.ReadColourRegister(i);
+  for (int i = 0; i < 256; ++i)
+    registers_[static_cast<std::size_t>(i)] = display.ReadColourRegister(i);
 }
 
 void ShownFrame::TakeColours(int y) {

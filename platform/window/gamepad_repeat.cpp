@@ -19,11 +19,16 @@ PadDirection StickDirection(int x, int y) {
 
 Text ArrowKeyOf(PadDirection direction) {
   switch (direction) {
-    case PadDirection::Up: return kUpKey;
-    case PadDirection::Down: return kDownKey;
-    case PadDirection::Left: return kLeftKey;
-    case PadDirection::Right: return kRightKey;
-    case PadDirection::None: break;
+    case PadDirection::Up:
+      return kUpKey;
+    case PadDirection::Down:
+      return kDownKey;
+    case PadDirection::Left:
+      return kLeftKey;
+    case PadDirection::Right:
+      return kRightKey;
+    case PadDirection::None:
+      break;
   }
   return {};
 }

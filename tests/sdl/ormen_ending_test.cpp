@@ -24,7 +24,7 @@ constexpr const char* kSettings = "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n0
 constexpr const char* kSaved = "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n2\r\n";
 
 struct Ended {
-  int status = -1;  // the exit status, 128 + a signal's number, -1 still running after 10 s
+  int status = -1;     // the exit status, 128 + a signal's number, -1 still running after 10 s
   double seconds = 0;  // from the signal to the end
   std::string err;     // what it wrote on standard error
 };
@@ -39,8 +39,8 @@ bool Catches(pid_t pid, int signal_number) {
 }
 
 // Starts ormen in the current directory (its play directory), waits until
-// it takes the signal and its title show runs, sends `signal_number` and waits for the end. With a file size
-// limit every write past `file_limit` bytes fails as on a full disk.
+// it takes the signal and its title show runs, sends `signal_number` and waits for the end. With a
+// file size limit every write past `file_limit` bytes fails as on a full disk.
 Ended StartAndSignal(int signal_number, rlim_t file_limit = RLIM_INFINITY) {
   // Standard error through a pipe: a file there would be limited too.
   int err_pipe[2];

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window/gamepad_repeat.h"
 #include "platform/machine/key_texts.h"
 #include "platform/machine/program_end.h"
 #include "platform/sdl/sdl_display.h"
+#include "platform/window/gamepad_repeat.h"
 
 namespace ormen {
 namespace {
@@ -234,9 +234,9 @@ TEST_F(SdlGamepad, TheVirtualPadIsBoundAsItsMasksSay) {
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_START), 4);
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_DPAD_UP), 5);
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), 8);
-  EXPECT_EQ(SDL_GameControllerGetBindForButton(pad.Controller(), SDL_CONTROLLER_BUTTON_BACK)
-                .bindType,
-            SDL_CONTROLLER_BINDTYPE_NONE);
+  EXPECT_EQ(
+      SDL_GameControllerGetBindForButton(pad.Controller(), SDL_CONTROLLER_BUTTON_BACK).bindType,
+      SDL_CONTROLLER_BINDTYPE_NONE);
   // And what the test drives is what the controller reads.
   pad.Press(SDL_CONTROLLER_BUTTON_START);
   pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -20000);
@@ -253,11 +253,10 @@ TEST_F(SdlGamepad, TheButtonsAreEnterEscTabAndEnter) {
     SDL_GameControllerButton button;
     Keys keys;
   };
-  for (const Case& c : {Case{SDL_CONTROLLER_BUTTON_A, {kEnterKey}},
-                        Case{SDL_CONTROLLER_BUTTON_B, {kEscKey}},
-                        Case{SDL_CONTROLLER_BUTTON_X, {kTabKey}},
-                        Case{SDL_CONTROLLER_BUTTON_START, {kEnterKey}},
-                        Case{SDL_CONTROLLER_BUTTON_Y, {}}}) {
+  for (const Case& c :
+       {Case{SDL_CONTROLLER_BUTTON_A, {kEnterKey}}, Case{SDL_CONTROLLER_BUTTON_B, {kEscKey}},
+        Case{SDL_CONTROLLER_BUTTON_X, {kTabKey}}, Case{SDL_CONTROLLER_BUTTON_START, {kEnterKey}},
+        Case{SDL_CONTROLLER_BUTTON_Y, {}}}) {
     SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
     pad.Press(c.button);
     EXPECT_EQ(KeysAfterAFrame(display_), c.keys);
@@ -328,9 +327,9 @@ TEST_F(SdlGamepad, TheStickGivesOneArrowPerPushBeyondTheDeadZone) {
     int x, y;
     Text key;
   };
-  for (const Case& c : {Case{kStickDeadZone, 0, kRightKey}, Case{-32768, 0, kLeftKey},
-                        Case{0, -20000, kUpKey}, Case{0, 32767, kDownKey},
-                        Case{-30000, 25000, kLeftKey}, Case{25000, -30000, kUpKey}}) {
+  for (const Case& c :
+       {Case{kStickDeadZone, 0, kRightKey}, Case{-32768, 0, kLeftKey}, Case{0, -20000, kUpKey},
+        Case{0, 32767, kDownKey}, Case{-30000, 25000, kLeftKey}, Case{25000, -30000, kUpKey}}) {
     SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
     pad.SetStick(static_cast<Sint16>(c.x), static_cast<Sint16>(c.y));
     EXPECT_EQ(KeysAfterAFrame(display_), Keys{c.key});

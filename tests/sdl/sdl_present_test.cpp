@@ -82,7 +82,8 @@ Picture XWindowPicture(SDL_Window* window) {
 
 // What the window should show: black, and the frame scaled into the 4:3 area.
 Picture Expected(const Display& display, int width, int height) {
-  Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  Picture picture{width, height,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
   OutputPalette palette{};
   for (int i = 0; i < 256; ++i) {
     const Rgb c = display.ReadColourRegister(i);
@@ -163,14 +164,11 @@ TEST_F(SdlPresent, TheWindowShowsTheFrameScaledAtEverySize) {
     VideoMode mode;
     int width, height;
   };
-  for (const Case& c : {Case{VideoMode::Mode640x480x16, 1280, 960},
-                        Case{VideoMode::Mode640x480x16, 640, 480},
-                        Case{VideoMode::Mode640x480x16, 1600, 960},
-                        Case{VideoMode::Mode640x480x16, 800, 400},
-                        Case{VideoMode::Mode640x480x16, 1000, 751},
-                        Case{VideoMode::Mode640x480x16, 400, 300},
-                        Case{VideoMode::Mode320x200x256, 1280, 960},
-                        Case{VideoMode::Mode320x200x256, 1111, 777}}) {
+  for (const Case& c :
+       {Case{VideoMode::Mode640x480x16, 1280, 960}, Case{VideoMode::Mode640x480x16, 640, 480},
+        Case{VideoMode::Mode640x480x16, 1600, 960}, Case{VideoMode::Mode640x480x16, 800, 400},
+        Case{VideoMode::Mode640x480x16, 1000, 751}, Case{VideoMode::Mode640x480x16, 400, 300},
+        Case{VideoMode::Mode320x200x256, 1280, 960}, Case{VideoMode::Mode320x200x256, 1111, 777}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
                  (c.mode == VideoMode::Mode640x480x16 ? " 640x480" : " 320x200"));
     DrawBusyScreen(display, c.mode);
@@ -184,9 +182,9 @@ TEST_F(SdlPresent, TheWindowShowsTheFrameScaledAtEverySize) {
     EXPECT_TRUE(window->Present(display));
     ASSERT_EQ(window->LastPushed().size(), 1u);
     EXPECT_LT(window->LastPushed()[0].w, c.width / 10);
-    EXPECT_EQ(FirstDifference(XWindowPicture(window->Window()),
-                              Expected(display, c.width, c.height)),
-              "");
+    EXPECT_EQ(
+        FirstDifference(XWindowPicture(window->Window()), Expected(display, c.width, c.height)),
+        "");
   }
 }
 
@@ -218,9 +216,8 @@ TEST(SdlPresentFallback, TheRendererShowsTheSamePicture) {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer, &width, &height);
   SDL_Surface* read = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
-  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, read->pixels,
-                                 read->pitch),
-            0)
+  ASSERT_EQ(
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, read->pixels, read->pitch), 0)
       << SDL_GetError();
   EXPECT_EQ(FirstDifference(FromSurface(read), Expected(display, width, height)), "");
   SDL_FreeSurface(read);
@@ -241,10 +238,10 @@ TEST(SdlWindowIcon, TheWindowCarriesTheAppleIcon) {
   int format = 0;
   unsigned long items = 0, left = 0;
   unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(x, info.info.x11.window, XInternAtom(x, "_NET_WM_ICON", False), 0,
-                               1 << 16, False, AnyPropertyType, &type, &format, &items, &left,
-                               &data),
-            Success);
+  ASSERT_EQ(
+      XGetWindowProperty(x, info.info.x11.window, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 16,
+                         False, AnyPropertyType, &type, &format, &items, &left, &data),
+      Success);
   ASSERT_NE(data, nullptr);
   const auto* words = reinterpret_cast<const unsigned long*>(data);  // 32-bit items come as longs
   ASSERT_EQ(items, 2u + 64u * 64u);

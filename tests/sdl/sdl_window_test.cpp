@@ -1,7 +1,7 @@
 // The SDL backend in a real window on a virtual X server: the window's size
 // and contents, the frame pace, the keys made from SDL's events, the CPU time
 // of an idle screen and the ways the program ends from the window.
-#include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 
 #include "core/keys.h"
 #include "platform/machine/program_end.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/sdl_display.h"
 
 namespace ormen {
 namespace {
@@ -153,9 +153,9 @@ TEST(SdlWindow, WholeScaleFitsTheUsableArea) {
   struct Case {
     int width, height, scale;
   };
-  for (const Case& c : {Case{1920, 1080, 2}, Case{1920, 1040, 2}, Case{2560, 1440, 3},
-                        Case{3840, 2160, 4}, Case{1366, 768, 1}, Case{800, 600, 1},
-                        Case{600, 400, 1}}) {
+  for (const Case& c :
+       {Case{1920, 1080, 2}, Case{1920, 1040, 2}, Case{2560, 1440, 3}, Case{3840, 2160, 4},
+        Case{1366, 768, 1}, Case{800, 600, 1}, Case{600, 400, 1}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(SdlWindow::ScaleFor(c.width, c.height), c.scale);
   }
@@ -192,7 +192,7 @@ TEST(SdlWindow, ShowsTheFrameThroughTheColourRegistersIn43) {
 
   // 320x200 fills the same 4:3 area, each pixel 4 wide and 4.8 high.
   display.SetVideoMode(VideoMode::Mode320x200x256);
-  display.SetPixel(0, 0, 40);     // register 40 of the default palette: pure red
+  display.SetPixel(0, 0, 40);  // register 40 of the default palette: pure red
   display.SetPixel(319, 199, 15);
   display.WaitVerticalRetrace();
   EXPECT_EQ(WindowRgb(window, 161, 1), 0xFF0000u);
@@ -251,7 +251,10 @@ TEST(SdlClock, TimeOfDayIsTheLocalTimeToTheHundredth) {
   const double expected =
       std::fmod(static_cast<double>(now.tv_sec % 86400) + now.tv_nsec / 1e9 + 3 * 3600, 86400.0);
   const double shown = display.TimeOfDay();
-  if (old_zone != nullptr) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (old_zone != nullptr)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
   double difference = std::fabs(shown - expected);
   difference = std::min(difference, 86400.0 - difference);  // across midnight
@@ -264,7 +267,6 @@ struct PaceCase {
   int frames;  // one second's worth
 };
 void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
-
 
 class SdlFramePace : public ::testing::TestWithParam<PaceCase> {};
 
@@ -436,7 +438,6 @@ struct EndCase {
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
-
 class SdlOrderlyEnd : public ::testing::TestWithParam<EndCase> {};
 
 // Runs in a process of its own, where SDL has not been started yet, so that
@@ -517,9 +518,9 @@ TEST_P(SdlFailedEnd, TellsTheMessageAndEndsAtOnceWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SdlFailedEnd,
-    ::testing::Values(
-        EndCase{"CloseButton", true, [](SdlDisplay& d) { PushWindowClose(d.Window()); }},
-        EndCase{"SigTerm", true, [](SdlDisplay&) { std::raise(SIGTERM); }}),
+    ::testing::Values(EndCase{"CloseButton", true,
+                              [](SdlDisplay& d) { PushWindowClose(d.Window()); }},
+                      EndCase{"SigTerm", true, [](SdlDisplay&) { std::raise(SIGTERM); }}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 struct FatalCase {
@@ -527,7 +528,6 @@ struct FatalCase {
   std::function<void(SdlDisplay&)> answer;
 };
 void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
-
 
 class SdlFatalStop : public ::testing::TestWithParam<FatalCase> {};
 
@@ -550,8 +550,7 @@ TEST_P(SdlFatalStop, ShowsTheMessageUntilAKeyOrTheCloseButton) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, SdlFatalStop,
     ::testing::Values(FatalCase{"Key", [](SdlDisplay&) { PushKeyDown(SDL_SCANCODE_SPACE); }},
-                      FatalCase{"CloseButton",
-                                [](SdlDisplay& d) { PushWindowClose(d.Window()); }}),
+                      FatalCase{"CloseButton", [](SdlDisplay& d) { PushWindowClose(d.Window()); }}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine/display.h"
 #include "platform/headless/headless_display.h"
+#include "platform/machine/display.h"
 
 namespace ormen::testing {
 

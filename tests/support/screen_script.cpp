@@ -11,9 +11,7 @@ bool StageBannerShows(HeadlessDisplay& d) {
          d.ScreenText(16, 20, 15) == "för att starta.";
 }
 bool NamePromptShows(HeadlessDisplay& d) { return d.ScreenText(23, 50, 7) == "Namn: _"; }
-bool QuestionShows(HeadlessDisplay& d) {
-  return d.ScreenText(15, 17, 19) == "Vill du spela igen?";
-}
+bool QuestionShows(HeadlessDisplay& d) { return d.ScreenText(15, 17, 19) == "Vill du spela igen?"; }
 bool GameOverShows(HeadlessDisplay& d) { return d.ScreenText(14, 22, 9) == "Game Over"; }
 bool SnakeShows(HeadlessDisplay& d) { return !SnakeCells(d).empty(); }
 bool PauseShows(HeadlessDisplay& d) { return d.ScreenText(23, 50, 5) == "Pause"; }
