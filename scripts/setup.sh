@@ -1,9 +1,11 @@
+# shellcheck shell=bash
 # Shared set-up of scripts/run and scripts/test: the packages the build needs,
 # then an incremental build. Sourced, not run.
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# shellcheck disable=SC2034  # used by the scripts that source this
 build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev
                 libbenchmark-dev console-setup-linux)
 
