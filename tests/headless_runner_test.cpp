@@ -17,26 +17,15 @@
 
 #include "replay/replay_format.h"
 #include "tests/support/play_dir.h"
+#include "tests/support/run_command.h"
 
 namespace ormen {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
+using Outcome = testing::CommandOutcome;
 
 Outcome RunRunner(const std::string& arguments) {
-  Outcome outcome;
-  const std::string command = std::string(ORMEN_HEADLESS_RUNNER) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-    outcome.output.append(buffer, got);
-  const int status = pclose(pipe);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return testing::RunCommand(std::string(ORMEN_HEADLESS_RUNNER) + " " + arguments);
 }
 
 TEST(HeadlessRunner, TellsWhatItCannotDoAndEndsWithStatusTwo) {
