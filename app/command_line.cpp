@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "app/build_version.h"
 #include "app/option_scan.h"
 #include "app/program.h"
@@ -24,10 +27,17 @@ constexpr option kOptions[] = {
 };
 constexpr const char* kShortOptions = "hfws:";
 
-bool ParseScale(const std::string& text, int& scale) {
-  if (text.empty() || text.size() > 1 || text[0] < '1' || text[0] > '0' + kMaxWindowScale)
+// A number of plain digits with at most one point ("2", "1.5"), from 1 to 8.
+bool ParseScale(const std::string& text, double& scale) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+      text.find('.') != text.rfind('.') || text.front() == '.' || text.back() == '.')
     return false;
-  scale = text[0] - '0';
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > kMaxWindowScale)
+    return false;
+  scale = value;
   return true;
 }
 
@@ -63,8 +73,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             break;
           case 's':
             if (!ParseScale(value, line.scale))
-              return "invalid window scale '" + std::string(value) +
-                     "' (a whole number from 1 to " + std::to_string(kMaxWindowScale) + ")";
+              return "invalid window scale '" + std::string(value) + "' (a number from 1 to " +
+                     std::to_string(kMaxWindowScale) + ", such as 1.5)";
             break;
           case kPlayDir:
           case kDataDir:
@@ -97,8 +107,8 @@ std::string UsageText() {
          "      --version         show the version and exit\n"
          "  -f, --fullscreen      start in fullscreen\n"
          "  -w, --window          start in a window (the default)\n"
-         "  -s, --scale N         the window at N times 640x480, N from 1 to 8\n"
-         "                        (default: the largest that fits the screen)\n"
+         "  -s, --scale N         the window at N times 640x480, N from 1 to 8 (1.5 too;\n"
+         "                        default: the largest 4:3 window that fits the screen)\n"
          "      --play-dir DIR    play in DIR instead of the player's play directory\n"
          "      --data-dir DIR    take the asset files from DIR\n"
          "      --copy-assets     with --play-dir: copy missing asset files into DIR\n"

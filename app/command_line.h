@@ -3,6 +3,7 @@
 // --version are here too.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ enum class CommandAction {
 
 struct CommandLine {
   CommandAction action = CommandAction::Play;
-  bool fullscreen = false;
-  int scale = 0;  // the window's whole scale; 0: the largest that fits
+  std::optional<bool> fullscreen;  // -f or -w; unset: as the preferences say
+  double scale = 0;                // the window's scale, 1 to 8; 0: the largest that fits
   PlayDirRequest play_dir;
   std::string replay_file;  // --replay: watch this kept game instead
   std::string error;        // for Wrong: one line, without the program's name

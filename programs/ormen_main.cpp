@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       break;
   }
   Replay replay;
-  WindowOptions window{.fullscreen = line.fullscreen, .scale = line.scale};
+  WindowOptions window{.fullscreen = line.fullscreen.value_or(false), .scale = line.scale};
   if (!line.replay_file.empty()) {
     std::string error;
     if (!LoadReplayFile(line.replay_file, replay, error)) {

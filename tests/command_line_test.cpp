@@ -30,8 +30,11 @@ std::string Asked(const CommandLine& line) {
     case CommandAction::Play:
       break;
   }
-  std::string asked = line.fullscreen ? "play fullscreen" : "play window";
-  asked += " scale " + std::to_string(line.scale);
+  std::string asked = "play";
+  if (line.fullscreen) asked += *line.fullscreen ? " fullscreen" : " window";
+  std::ostringstream scale;
+  scale << line.scale;
+  asked += " scale " + scale.str();
   if (!line.play_dir.play_dir.empty()) asked += " in " + line.play_dir.play_dir;
   if (!line.play_dir.data_dir.empty()) asked += " from " + line.play_dir.data_dir;
   if (line.play_dir.copy_assets) asked += " copying";
@@ -52,24 +55,36 @@ TEST_P(CommandLineTest, AsksFor) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTest,
     ::testing::Values(
-        Case{"", "play window scale 0"}, Case{"--help", "help"}, Case{"-h", "help"},
+        Case{"", "play scale 0"}, Case{"--help", "help"}, Case{"-h", "help"},
         Case{"--he", "help"},  // a long option may be shortened
         Case{"--version", "version"}, Case{"--version --help", "help"},
         Case{"--help --version", "help"}, Case{"--fullscreen", "play fullscreen scale 0"},
         Case{"-f", "play fullscreen scale 0"}, Case{"--fullscreen --window", "play window scale 0"},
-        Case{"-w -f", "play fullscreen scale 0"}, Case{"--scale 3", "play window scale 3"},
-        Case{"--scale=8", "play window scale 8"}, Case{"-s1", "play window scale 1"},
+        Case{"-w -f", "play fullscreen scale 0"}, Case{"--scale 3", "play scale 3"},
+        Case{"--scale=8", "play scale 8"}, Case{"-s1", "play scale 1"},
         Case{"-fs 2", "play fullscreen scale 2"},
-        Case{"--play-dir /tmp/x", "play window scale 0 in /tmp/x"},
-        Case{"--play-dir=rel --copy-assets", "play window scale 0 in rel copying"},
-        Case{"--data-dir /usr/share/games/ormen",
-             "play window scale 0 from /usr/share/games/ormen"},
-        Case{"--scale 0", "wrong: invalid window scale '0' (a whole number from 1 to 8)"},
-        Case{"--scale 9", "wrong: invalid window scale '9' (a whole number from 1 to 8)"},
-        Case{"--scale 10", "wrong: invalid window scale '10' (a whole number from 1 to 8)"},
-        Case{"--scale -1", "wrong: invalid window scale '-1' (a whole number from 1 to 8)"},
-        Case{"--scale 2.5", "wrong: invalid window scale '2.5' (a whole number from 1 to 8)"},
-        Case{"--scale ''", "wrong: invalid window scale '' (a whole number from 1 to 8)"},
+        Case{"--play-dir /tmp/x", "play scale 0 in /tmp/x"},
+        Case{"--play-dir=rel --copy-assets", "play scale 0 in rel copying"},
+        Case{"--data-dir /usr/share/games/ormen", "play scale 0 from /usr/share/games/ormen"},
+        Case{"--scale 0", "wrong: invalid window scale '0' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale 9", "wrong: invalid window scale '9' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale 10", "wrong: invalid window scale '10' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale -1", "wrong: invalid window scale '-1' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale 2.5", "play scale 2.5"}, Case{"--scale=1.25", "play scale 1.25"},
+        Case{"--scale 8.0", "play scale 8"},
+        Case{"-s 1.", "wrong: invalid window scale '1.' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale 8.5",
+             "wrong: invalid window scale '8.5' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale 0.5",
+             "wrong: invalid window scale '0.5' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale .5", "wrong: invalid window scale '.5' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale 1.5.2",
+             "wrong: invalid window scale '1.5.2' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale 2e0",
+             "wrong: invalid window scale '2e0' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale 1,5",
+             "wrong: invalid window scale '1,5' (a number from 1 to 8, such as 1.5)"},
+        Case{"--scale ''", "wrong: invalid window scale '' (a number from 1 to 8, such as 1.5)"},
         Case{"--scale", "wrong: option '--scale' requires an argument"},
         Case{"-s", "wrong: option '-s' requires an argument"},
         Case{"--play-dir", "wrong: option '--play-dir' requires an argument"},
@@ -88,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineTest, ParsesAgainAfterAnEarlierParse) {
   EXPECT_EQ(Asked(ParseCommandLine(Words("--bogus"))), "wrong: unrecognized option '--bogus'");
   EXPECT_EQ(Asked(ParseCommandLine(Words("-f"))), "play fullscreen scale 0");
-  EXPECT_EQ(Asked(ParseCommandLine(Words(""))), "play window scale 0");
+  EXPECT_EQ(Asked(ParseCommandLine(Words(""))), "play scale 0");
 }
 
 TEST(VersionTextTest, NamesTheProgramAndTheVersionFirst) {

@@ -19,6 +19,10 @@
 // - ClockSeconds() gives the time of day, TerminalLine() takes the text
 //   screen's lines, ModeChanged() says that the mode (and so the size) has
 //   changed, WaitAfterFatalStop() shows the stop's message until a key.
+// - SoundAnnounced(event, frame) hears each sound the game announces
+//   (AnnounceSound), with the frame whose picture first shows what it marks.
+//   A backend may play it or collect it; it never waits there, and the
+//   default does nothing: a sound changes nothing the game sees.
 // - A backend reads the frame, the registers and the mode, and never draws,
 //   sets a register, moves the text cursor or reads the game's key queue: the
 //   game's state is the Display's alone. It ends the run only through
@@ -41,6 +45,7 @@
 #include <vector>
 
 #include "platform/machine/rgb.h"
+#include "platform/machine/sound_events.h"
 #include "platform/machine/text.h"
 
 namespace ormen {
@@ -153,6 +158,11 @@ class Display {
   // game stands still while the window goes on (a paused playback).
   void HoldFrame();
 
+  // --- Sound: the game marks a moment (food eaten, a menu's cursor moved)
+  // for the backend to play; returns at once and changes nothing the game
+  // sees. The frame is the next one, which shows what the sound marks.
+  void AnnounceSound(SoundEvent event) { SoundAnnounced(event, Frame() + 1); }
+
   // --- Clock and random numbers
   float TimeOfDay();
   float Random();
@@ -222,6 +232,9 @@ class Display {
   // Called after each frame has been counted (Frame() is the frame just
   // ended), still inside the frame's wait.
   virtual void AfterFrame() {}
+  // A sound the game announced; `frame` is the first frame that shows what
+  // it marks (the frame being made). Never waits.
+  virtual void SoundAnnounced(SoundEvent event, long frame) { (void)event, (void)frame; }
 
   // A backend asks for an orderly end; it happens at the end of the frame.
   void RequestOrderlyEnd() { orderly_end_requested_ = true; }

@@ -17,4 +17,8 @@ struct WindowSize {
 // a size change, not every frame); elsewhere SDL's size.
 WindowSize RealWindowSize(SDL_Window* window);
 
+// Whether a window manager runs on the window's screen (on X, one that says
+// so as the EWMH rules ask); true where that is not known.
+bool WindowManagerRuns(SDL_Window* window);
+
 }  // namespace ormen

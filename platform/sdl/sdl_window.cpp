@@ -3,16 +3,47 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/window/window_fit.h"
 #include "platform/window/window_icon.h"
 
 namespace ormen {
 
 namespace {
 
-SDL_Window* CreateWindow(const std::string& title, int scale) {
-  return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                          SdlWindow::kLogicalWidth * scale, SdlWindow::kLogicalHeight * scale,
-                          SDL_WINDOW_RESIZABLE);
+SDL_Window* CreateWindow(const std::string& title, const WindowFit& fit) {
+  return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fit.width,
+                          fit.height, SDL_WINDOW_RESIZABLE);
+}
+
+// The screen less its panels, where the window opens; empty when unknown.
+ScreenArea UsableArea() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+    return {usable.w, usable.h};
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
+  return {};
+}
+
+// The window manager's frame around an open window: as the window manager
+// tells it, none without a window manager, and the allowance while a window
+// manager has not told it.
+Decorations DecorationsOf(SDL_Window* window) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  const bool told = SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0;
+  if (told && (top != 0 || left != 0 || bottom != 0 || right != 0))
+    return {left, right, top, bottom};
+  if (told && !WindowManagerRuns(window)) return {};
+  return kDecorationAllowance;
+}
+
+// The window's size where the screen's size is unknown: what was asked, else 1x.
+WindowFit UnfittedWindow(const WindowOptions& options) {
+  if (options.scale > 0)
+    return {static_cast<int>(SdlWindow::kLogicalWidth * options.scale),
+            static_cast<int>(SdlWindow::kLogicalHeight * options.scale), ""};
+  if (options.width > 0 && options.height > 0) return {options.width, options.height, ""};
+  return {SdlWindow::kLogicalWidth, SdlWindow::kLogicalHeight, ""};
 }
 
 void SetIcon(SDL_Window* window) {
@@ -33,25 +64,34 @@ void Fill(const Canvas& canvas, std::uint32_t pixel) {
 
 }  // namespace
 
-int SdlWindow::ScaleFor(int usable_width, int usable_height) {
-  return std::max(1, std::min(usable_width / kLogicalWidth, usable_height / kLogicalHeight));
-}
-
 std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
                                            WindowOptions options) {
-  int scale = options.scale > 0 ? options.scale : 1;
-  SDL_Rect usable{};
-  if (options.scale <= 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0)
-    scale = ScaleFor(usable.w, usable.h);
+  const ScreenArea usable = UsableArea();
+  const WindowAsk ask{.scale = options.scale, .width = options.width, .height = options.height};
+  WindowFit fit =
+      usable.width > 0 ? FitWindow(usable, kDecorationAllowance, ask) : UnfittedWindow(options);
   // The window's own surface, not one that SDL keeps in an OpenGL texture:
   // the game scales on the CPU and pushes only what changed.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  SDL_Window* window = CreateWindow(options.title, scale);
+  SDL_Window* window = CreateWindow(options.title, fit);
   if (window == nullptr) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
   }
+  // Once the window is on the screen its frame is known: fitted again to it.
+  if (usable.width > 0) {
+    const Decorations decorations = DecorationsOf(window);
+    if (decorations != kDecorationAllowance) {
+      const WindowFit refit = FitWindow(usable, decorations, ask);
+      if (refit.width != fit.width || refit.height != fit.height) {
+        SDL_SetWindowSize(window, refit.width, refit.height);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+      fit = refit;
+    }
+  }
+  if (!fit.note.empty()) std::fprintf(stderr, "ormen: %s\n", fit.note.c_str());
   std::unique_ptr<WindowOutput> output;
   if (path == WindowPath::Surface) {
     std::string why;
@@ -63,7 +103,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
                    why.c_str());
       // A window that once had a surface is not given a renderer: start again.
       SDL_DestroyWindow(window);
-      window = CreateWindow(options.title, scale);
+      window = CreateWindow(options.title, fit);
       if (window == nullptr) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
@@ -82,6 +122,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
   SDL_SetWindowMinimumSize(window, kLogicalWidth / 2, kLogicalHeight / 2);
   SDL_StartTextInput();
   std::unique_ptr<SdlWindow> opened(new SdlWindow(window, path, std::move(output)));
+  SDL_GetWindowSize(window, &opened->opened_width_, &opened->opened_height_);
   if (options.fullscreen) opened->ToggleFullscreen();
   opened->ShowBlack();
   return opened;
@@ -109,8 +150,22 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::ToggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!fullscreen) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   Invalidate();
+}
+
+WindowEndState SdlWindow::EndState() const {
+  WindowEndState state;
+  state.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (state.fullscreen) {
+    state.width = windowed_width_;
+    state.height = windowed_height_;
+  } else {
+    SDL_GetWindowSize(window_, &state.width, &state.height);
+  }
+  state.resized = state.width != opened_width_ || state.height != opened_height_;
+  return state;
 }
 
 bool SdlWindow::Present(Display& display) {
@@ -130,13 +185,22 @@ bool SdlWindow::Present(Display& display) {
     Invalidate();
   }
   const FrameChanges changes = shown_.Update(display);
-  if (changes.Unchanged()) return false;
+  // The bars show colour 0 whether or not any pixel of the frame has it.
+  const Rgb bars_colour = display.ReadColourRegister(0);
+  const bool bars_changed = bars_colour != bars_colour_;
+  if (changes.Unchanged() && !bars_changed) return false;
   UpdatePalette(display);
+  bars_colour_ = bars_colour;
   const PixelRect picture = FitPicture(canvas.width, canvas.height);
-  if (changes.whole)
+  if (changes.whole) {
     PushWhole(display, canvas, picture);
-  else
-    PushBoxes(display, canvas, picture, changes.boxes);
+    return true;
+  }
+  pushed_.clear();
+  if (bars_changed) FillBars(canvas, picture);
+  ScaleBoxes(display, canvas, picture, changes.boxes);
+  if (pushed_.empty()) return false;
+  output_->Push(pushed_);
   return true;
 }
 
@@ -157,7 +221,7 @@ const SharpScaler& SdlWindow::ScalerFor(const Display& display, PixelRect pictur
 }
 
 void SdlWindow::PushWhole(const Display& display, const Canvas& canvas, PixelRect picture) {
-  Fill(canvas, output_->MapRgb(0, 0, 0));  // the bars
+  Fill(canvas, palette_[0]);  // the bars
   if (!picture.Empty()) {
     const IndexedFrame frame{display.FrameBuffer(), display.Width(), display.Height()};
     ScalerFor(display, picture)
@@ -168,19 +232,32 @@ void SdlWindow::PushWhole(const Display& display, const Canvas& canvas, PixelRec
   output_->Push(pushed_);
 }
 
-void SdlWindow::PushBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
-                          const std::vector<PixelRect>& boxes) {
-  if (picture.Empty()) return;
+void SdlWindow::FillBars(const Canvas& canvas, PixelRect picture) {
+  const int right = picture.x + picture.width;
+  const int bottom = picture.y + picture.height;
+  const SDL_Rect bars[] = {{0, 0, canvas.width, picture.y},
+                           {0, bottom, canvas.width, canvas.height - bottom},
+                           {0, picture.y, picture.x, picture.height},
+                           {right, picture.y, canvas.width - right, picture.height}};
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w <= 0 || bar.h <= 0) continue;
+    for (int y = bar.y; y < bar.y + bar.h; ++y)
+      std::fill_n(canvas.pixels + y * canvas.pitch + bar.x, bar.w, palette_[0]);
+    pushed_.push_back(bar);
+  }
+}
+
+void SdlWindow::ScaleBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
+                           const std::vector<PixelRect>& boxes) {
+  if (picture.Empty() || boxes.empty()) return;
   const SharpScaler& scaler = ScalerFor(display, picture);
   const IndexedFrame frame{display.FrameBuffer(), display.Width(), display.Height()};
-  pushed_.clear();
   for (const PixelRect& box : boxes) {
     const PixelRect out = scaler.Scale(
         frame, palette_, box, canvas.pixels + picture.y * canvas.pitch + picture.x, canvas.pitch);
     if (!out.Empty())
       pushed_.push_back(SDL_Rect{picture.x + out.x, picture.y + out.y, out.width, out.height});
   }
-  if (!pushed_.empty()) output_->Push(pushed_);
 }
 
 }  // namespace ormen

@@ -1,5 +1,6 @@
 // The game's window: the Display's frame shown through its colour registers
-// in the largest 4:3 area of the window, centred between black bars, scaled
+// in the largest 4:3 area of the window, centred between bars of colour 0's
+// colour (as a VGA shows its border: a fade darkens them too), scaled
 // sharply at any size (platform/window/sharp_scaler.h). Each frame only what changed
 // since the frame last shown is converted, scaled and pushed to the screen;
 // an unchanged frame costs a comparison and nothing else. The 320x200 mode
@@ -25,13 +26,25 @@ namespace ormen {
 // where it has no surface.
 enum class WindowPath { Surface, Renderer };
 
-// How the window first opens: fullscreen on the desktop's mode, or a window
-// of `scale` times 640x480 (0: the largest whole scale that fits the screen),
-// and its title (UTF-8).
+// How the window first opens: fullscreen on the desktop's mode or not, and
+// as a window of `scale` times 640x480, or else of width x height, or else
+// the largest 4:3 window that fits the screen (platform/window/window_fit.h;
+// never larger than the screen's usable area); and its title (UTF-8).
 struct WindowOptions {
   bool fullscreen = false;
-  int scale = 0;
+  double scale = 0;
+  int width = 0;
+  int height = 0;
   std::string title = "Ormen";
+};
+
+// The window as the program ends: its size out of fullscreen, whether the
+// player changed that size since it opened, and whether it is fullscreen.
+struct WindowEndState {
+  int width = 0;
+  int height = 0;
+  bool resized = false;
+  bool fullscreen = false;
 };
 
 class SdlWindow {
@@ -41,8 +54,8 @@ class SdlWindow {
 
   // Opens the window (SDL video must be initialised) on `path`; a window
   // that cannot have its surface falls back to the renderer and says so once
-  // on standard error. Null, with the reason in `error`, when no window can
-  // be made.
+  // on standard error, as a scale that does not fit the screen is told. Null,
+  // with the reason in `error`, when no window can be made.
   static std::unique_ptr<SdlWindow> Open(std::string& error, WindowPath path = WindowPath::Surface,
                                          WindowOptions options = {});
   ~SdlWindow();
@@ -60,6 +73,7 @@ class SdlWindow {
     size_known_ = false;
   }
   void ToggleFullscreen();
+  WindowEndState EndState() const;
 
   SDL_Window* Window() const { return window_; }
   WindowPath Path() const { return path_; }
@@ -67,17 +81,15 @@ class SdlWindow {
   // rectangle of the whole window when it pushed all of it.
   const std::vector<SDL_Rect>& LastPushed() const { return pushed_; }
 
-  // The largest whole scale at which 640x480 fits into a usable area.
-  static int ScaleFor(int usable_width, int usable_height);
-
  private:
   SdlWindow(SDL_Window* window, WindowPath path, std::unique_ptr<WindowOutput> output);
   void ShowBlack();
   void UpdatePalette(const Display& display);
   const SharpScaler& ScalerFor(const Display& display, PixelRect picture);
   void PushWhole(const Display& display, const Canvas& canvas, PixelRect picture);
-  void PushBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
-                 const std::vector<PixelRect>& boxes);
+  void ScaleBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
+                  const std::vector<PixelRect>& boxes);
+  void FillBars(const Canvas& canvas, PixelRect picture);
 
   SDL_Window* window_;
   WindowPath path_;
@@ -88,6 +100,11 @@ class SdlWindow {
   int canvas_width_ = 0;
   int canvas_height_ = 0;
   OutputPalette palette_{};
+  Rgb bars_colour_;  // colour 0 when the bars were last drawn
+  int opened_width_ = 0;
+  int opened_height_ = 0;
+  int windowed_width_ = 0;  // the size out of fullscreen, kept while fullscreen
+  int windowed_height_ = 0;
   std::optional<SharpScaler> scaler_;
   std::vector<SDL_Rect> pushed_;
 };

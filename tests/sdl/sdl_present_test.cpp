@@ -80,10 +80,8 @@ Picture XWindowPicture(SDL_Window* window) {
   return picture;
 }
 
-// What the window should show: black, and the frame scaled into the 4:3 area.
+// What the window should show: colour 0, and the frame scaled into the 4:3 area.
 Picture Expected(const Display& display, int width, int height) {
-  Picture picture{width, height,
-                  std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
   OutputPalette palette{};
   for (int i = 0; i < 256; ++i) {
     const Rgb c = display.ReadColourRegister(i);
@@ -91,6 +89,8 @@ Picture Expected(const Display& display, int width, int height) {
                                            std::uint32_t{EightBitLevel(c.green)} << 8 |
                                            EightBitLevel(c.blue);
   }
+  Picture picture{width, height,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, palette[0])};
   const PixelRect fit = FitPicture(width, height);
   const SharpScaler scaler(display.Width(), display.Height(), fit.width, fit.height);
   scaler.Scale({display.FrameBuffer(), display.Width(), display.Height()}, palette,
@@ -201,6 +201,32 @@ TEST_F(SdlPresent, AnUnchangedFramePushesNothingAndARegisterChangeItsPixels) {
   EXPECT_EQ(WindowSurfacePicture(window->Window()).At(401, 401), 0xFF0000u);
 }
 
+// The bars beside the picture show colour 0 as the registers have it, as a
+// VGA's border does (a fade darkens them too): drawn again when register 0
+// changes, although no pixel of the frame has colour 0, and only then.
+TEST_F(SdlPresent, TheBarsShowColourZeroAndFollowItsRegister) {
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  display.FillBox(0, 0, 639, 479, 4);
+  display.WriteColourRegister(0, 63, 0, 63);
+  ASSERT_TRUE(Resize(*window, display, 1000, 480));  // bars 180 wide left and right
+  EXPECT_EQ(FirstDifference(XWindowPicture(window->Window()), Expected(display, 1000, 480)), "");
+  EXPECT_EQ(XWindowPicture(window->Window()).At(10, 240), 0xFF00FFu);
+  EXPECT_FALSE(window->Present(display));
+  display.WriteColourRegister(0, 0, 0, 42);
+  EXPECT_TRUE(window->Present(display));
+  EXPECT_EQ(window->LastPushed(), (std::vector<SDL_Rect>{{0, 0, 180, 480}, {820, 0, 180, 480}}));
+  const Picture shown = XWindowPicture(window->Window());
+  for (const int x : {0, 179, 820, 999}) EXPECT_EQ(shown.At(x, 240), 0x0000AAu) << x;
+  for (const int x : {180, 819}) EXPECT_EQ(shown.At(x, 240), 0xAA0000u) << x;
+  EXPECT_FALSE(window->Present(display)) << "unchanged again";
+  // Above and below a tall window's picture too.
+  ASSERT_TRUE(Resize(*window, display, 640, 700));
+  display.WriteColourRegister(0, 63, 63, 0);
+  EXPECT_TRUE(window->Present(display));
+  EXPECT_EQ(window->LastPushed(), (std::vector<SDL_Rect>{{0, 0, 640, 110}, {0, 590, 640, 110}}));
+  EXPECT_EQ(FirstDifference(XWindowPicture(window->Window()), Expected(display, 640, 700)), "");
+}
+
 TEST(SdlPresentFallback, TheRendererShowsTheSamePicture) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   std::string error;
@@ -266,7 +292,7 @@ TEST(SdlWindowIcon, TheWindowCarriesTheAppleIcon) {
 // must follow the window as it really is, neither cut off nor moved; and
 // fill the screen when the window is made as large as it.
 TEST(SdlPresentFullscreen, AfterAltEnterThePictureFillsTheWindowAsItReallyIs) {
-  SdlDisplay display;
+  SdlDisplay display(WindowOptions{.scale = 2});
   display.SetVideoMode(VideoMode::Mode640x480x16);
   display.FillBox(0, 0, 639, 479, 4);
   display.SetPixel(639, 0, 15);

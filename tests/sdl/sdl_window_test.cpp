@@ -106,7 +106,7 @@ Uint32 WindowRgb(SDL_Window* window, int x, int y) {
   return (Uint32{r} << 16) | (Uint32{g} << 8) | b;
 }
 
-TEST(SdlWindow, OpensAtTheFirstGraphicsModeAtTheLargestWholeScale) {
+TEST(SdlWindow, OpensAtTheFirstGraphicsModeAtTheLargestFit) {
   SdlDisplay display;
   display.WaitVerticalRetrace();
   EXPECT_EQ(display.Window(), nullptr) << "the text screen is the terminal";
@@ -116,23 +116,30 @@ TEST(SdlWindow, OpensAtTheFirstGraphicsModeAtTheLargestWholeScale) {
   EXPECT_STREQ(SDL_GetWindowTitle(window), "Ormen");
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
-  // The virtual screen is 1920x1080: 2x.
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 960);
+  // The virtual screen is 1920x1080, without a window manager and so without
+  // decorations: 2.25x, the screen's whole height.
+  EXPECT_EQ(width, 1440);
+  EXPECT_EQ(height, 1080);
   EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
   display.SetVideoMode(VideoMode::Mode320x200x256);
   EXPECT_EQ(display.Window(), window) << "a mode switch keeps the window";
 }
 
-TEST(SdlWindow, OpensAtTheScaleAskedFor) {
-  for (const int scale : {1, 3}) {
-    SdlDisplay display(WindowOptions{.fullscreen = false, .scale = scale});
+TEST(SdlWindow, OpensAtTheScaleOrSizeAskedFor) {
+  struct Case {
+    WindowOptions options;
+    int width, height;
+  };
+  for (const Case& c : {Case{{.scale = 1}, 640, 480}, Case{{.scale = 1.5}, 960, 720},
+                        Case{{.scale = 2.25}, 1440, 1080}, Case{{.scale = 3}, 1440, 1080},
+                        Case{{.width = 1000, .height = 500}, 1000, 500}}) {
+    SdlDisplay display(c.options);
     display.SetVideoMode(VideoMode::Mode640x480x16);
     ASSERT_NE(display.Window(), nullptr);
     int width = 0, height = 0;
     SDL_GetWindowSize(display.Window(), &width, &height);
-    EXPECT_EQ(width, 640 * scale);
-    EXPECT_EQ(height, 480 * scale);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
     EXPECT_EQ(SDL_GetWindowFlags(display.Window()) & SDL_WINDOW_FULLSCREEN, 0u);
   }
 }
@@ -149,20 +156,8 @@ TEST(SdlWindow, OpensInFullscreenWhenAskedAndAltEnterLeavesIt) {
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
-TEST(SdlWindow, WholeScaleFitsTheUsableArea) {
-  struct Case {
-    int width, height, scale;
-  };
-  for (const Case& c :
-       {Case{1920, 1080, 2}, Case{1920, 1040, 2}, Case{2560, 1440, 3}, Case{3840, 2160, 4},
-        Case{1366, 768, 1}, Case{800, 600, 1}, Case{600, 400, 1}}) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    EXPECT_EQ(SdlWindow::ScaleFor(c.width, c.height), c.scale);
-  }
-}
-
 TEST(SdlWindow, ShowsTheFrameThroughTheColourRegistersIn43) {
-  SdlDisplay display;
+  SdlDisplay display(WindowOptions{.scale = 2});
   display.SetVideoMode(VideoMode::Mode640x480x16);
   SDL_Window* window = display.Window();
   ASSERT_NE(window, nullptr);
