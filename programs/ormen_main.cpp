@@ -7,8 +7,11 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/watch.h"
+#include "platform/machine/process_signals.h"
 #include "platform/os/play_dir.h"
 #include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_error_dialog.h"
+#include "platform/window/error_dialog.h"
 #include "programs/replay_check.h"
 
 namespace {
@@ -17,6 +20,20 @@ namespace {
 constexpr const char* kUnverifiedReplayTitle = "Ormen - replay does not verify";
 
 void Tell(const std::string& line) { std::fprintf(stderr, "ormen: %s\n", line.c_str()); }
+
+// The message the program ends with, also in a dialog where no terminal
+// shows standard error (a game started from a desktop menu). `status`.
+int EndWith(int status, const std::string& told, bool answered_in_window = false) {
+  using namespace ormen;
+  const std::string text = ErrorDialogText({.exit_status = status,
+                                            .told = told,
+                                            .error_is_terminal = StandardErrorIsTerminal(),
+                                            .desktop = DesktopToShowOn(),
+                                            .answered_in_window = answered_in_window,
+                                            .end_signal = EndSignalCame()});
+  if (!text.empty()) ShowErrorDialog(text);
+  return status;
+}
 
 }  // namespace
 
@@ -33,7 +50,7 @@ int main(int argc, char** argv) {
     case CommandAction::Wrong:
       Tell(line.error);
       std::fputs("Try 'ormen --help'.\n", stderr);
-      return kUsageErrorStatus;
+      return EndWith(kUsageErrorStatus, line.error);
     case CommandAction::Play:
       break;
   }
@@ -43,7 +60,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!LoadReplayFile(line.replay_file, replay, error)) {
       Tell(error);
-      return kUsageErrorStatus;
+      return EndWith(kUsageErrorStatus, error);
     }
     if (const std::string note = VersionNote(line.replay_file, replay); !note.empty()) Tell(note);
     // Checked first (milliseconds): one that does not verify is still shown,
@@ -56,7 +73,7 @@ int main(int argc, char** argv) {
   const PlayDirResult play_dir = PreparePlayDir(line.play_dir);
   if (!play_dir.ok) {
     Tell(play_dir.error);
-    return kFaultStatus;
+    return EndWith(kFaultStatus, play_dir.error);
   }
   SdlDisplay display(window);
   PlaybackOutcome watched;
@@ -66,8 +83,12 @@ int main(int argc, char** argv) {
   // A fatal stop has told standard error itself; an end before the window
   // opened (an asset missing) said why on the terminal's screen only, which a
   // program started from a desktop menu has none of.
-  if (result.exit_status != 0 && result.message.empty() && display.Window() == nullptr &&
-      !display.LastTerminalLine().empty())
+  if (result.exit_status == 0) return 0;
+  if (!result.message.empty())
+    return EndWith(result.exit_status, display.FatalStopTold(), display.FatalStopAnswered());
+  if (display.Window() == nullptr && !display.LastTerminalLine().empty()) {
     Tell(display.LastTerminalLine());
+    return EndWith(result.exit_status, display.LastTerminalLine());
+  }
   return result.exit_status;
 }

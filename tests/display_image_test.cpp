@@ -188,7 +188,7 @@ TEST_F(ImageTest, BlocksThatDoNotFitStopTheProgram) {
     const ProgramResult result = RunQuietly([&] { c.call(display); });
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.message, "Illegal function call");
-    EXPECT_EQ(told, "Ormen: Illegal function call\n");
+    EXPECT_EQ(told, "ormen: Illegal function call\n");
   }
 
   // Exactly at the edges it fits.

@@ -196,7 +196,7 @@ TEST(FatalStop, EveryIllegalCallStopsWithStatusOne) {
     EXPECT_EQ(run.result.exit_status, 1);
     EXPECT_EQ(run.result.message, "Illegal function call");
     EXPECT_FALSE(run.result.stopped);
-    EXPECT_EQ(run.told, "Ormen: Illegal function call\n");
+    EXPECT_EQ(run.told, "ormen: Illegal function call\n");
   }
 }
 
@@ -212,7 +212,7 @@ TEST(FatalStop, TheMessageIsShownOnTheGraphicsScreen) {
   });
   EXPECT_EQ(run.result.exit_status, 1);
   EXPECT_EQ(run.result.message, "File not found");
-  EXPECT_EQ(run.told, "Ormen: File not found (hi2.dat)\n");
+  EXPECT_EQ(run.told, "ormen: File not found (hi2.dat)\n");
   EXPECT_EQ(display.ScreenText(1, 1, 24), "File not found (hi2.dat)");
   EXPECT_EQ(display.ScreenText(2, 1, 31), "Hit any key to return to system");
   // Drawn in colour 15.
@@ -231,7 +231,7 @@ TEST(FatalStop, OnTheTextScreenOnlyStandardErrorIsTold) {
     display.FatalStop("Illegal function call");
   });
   EXPECT_EQ(run.result.exit_status, 1);
-  EXPECT_EQ(run.told, "Ormen: Illegal function call\n");
+  EXPECT_EQ(run.told, "ormen: Illegal function call\n");
   EXPECT_EQ(display.TerminalLines(), std::vector<std::string>{"before"});
   EXPECT_EQ(display.ScreenText(2, 1, 20), std::string(20, ' '));
 }

@@ -324,7 +324,8 @@ void Display::StopRun() {
 
 void Display::FatalStop(const std::string& message, const std::string& file_name) {
   const std::string told = file_name.empty() ? message : message + " (" + file_name + ")";
-  std::cerr << "Ormen: " << ToUtf8(told) << std::endl;
+  fatal_stop_told_ = ToUtf8(told);
+  std::cerr << "ormen: " << fatal_stop_told_ << std::endl;
   if (mode_ == VideoMode::TextScreen) {
     if (!terminal_line_.empty()) FlushTerminalLine();
   } else {

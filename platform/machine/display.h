@@ -177,6 +177,9 @@ class Display {
   // standard error (with the file's name where there is one), shown in the
   // window until a key, and the run ends with a non-zero status.
   [[noreturn]] void FatalStop(const std::string& message, const std::string& file_name = {});
+  // The last fatal stop's line as told on standard error, after "ormen: "
+  // (UTF-8, with the file's name); "" before any.
+  const std::string& FatalStopTold() const { return fatal_stop_told_; }
 
   // The action an orderly end runs (the window's close button, SIGINT,
   // SIGTERM, SIGHUP) before the program ends with status 0. A fatal stop in
@@ -306,6 +309,7 @@ class Display {
   std::function<void()> orderly_end_action_;
   bool orderly_end_requested_ = false;
   bool ending_ = false;
+  std::string fatal_stop_told_;
 };
 
 // The width of a text cell in pixels and its height in each mode.

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <initializer_list>
 
 namespace ormen {
 
@@ -34,6 +35,14 @@ void WatchProcessSignals() {
   Handle(SIGTERM, NoteEndSignal);
   Handle(SIGHUP, NoteEndSignal);
   Handle(SIGCONT, NoteContinueSignal);
+}
+
+void LetEndSignalsEnd() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == NoteEndSignal)
+      std::signal(signal_number, SIG_DFL);
+  }
 }
 
 bool EndSignalCame() { return end_signal_came != 0; }

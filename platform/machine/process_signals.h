@@ -14,6 +14,10 @@ namespace ormen {
 // SIGINT in a shell's background job) stays ignored.
 void WatchProcessSignals();
 
+// SIGINT, SIGTERM and SIGHUP end the process at once again, as by default
+// (those started ignored stay ignored): for a wait that takes no frames.
+void LetEndSignalsEnd();
+
 // Whether a signal asking for the end came since the handlers were installed.
 // It stays true: an end once asked for is not taken back.
 bool EndSignalCame();

@@ -31,6 +31,11 @@ SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(std::move
   // SDL leaves alone), taken at the end of each frame.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   WatchProcessSignals();
+  // Without a Wayland display SDL's Wayland driver is not tried: its library
+  // says on standard error that it found none, a line that is no message of
+  // the game's (SDL_VIDEODRIVER still chooses).
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || wayland[0] == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) == 0) {
     sdl_started_ = true;
     // With no desktop SDL falls back to a driver without a screen; a game
@@ -41,7 +46,11 @@ SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(std::move
     else
       video_started_ = true;
   } else {
-    video_error_ = std::string("cannot start the video: ") + SDL_GetError();
+    const char* x11 = SDL_getenv("DISPLAY");
+    const bool no_desktop =
+        (x11 == nullptr || x11[0] == '\0') && (wayland == nullptr || wayland[0] == '\0');
+    video_error_ = no_desktop ? std::string("no display to open the window on")
+                              : std::string("cannot start the video: ") + SDL_GetError();
     // Without video the gamepads' events still come.
     sdl_started_ = SDL_Init(SDL_INIT_EVENTS) == 0;
   }
@@ -86,6 +95,7 @@ void SdlDisplay::WaitAfterFatalStop() {
     window_->Present(*this);
     PumpEvents();
   } while (!key_pressed_ && !close_requested_ && !EndSignalCame());
+  fatal_stop_answered_ = key_pressed_;
 }
 
 void SdlDisplay::PumpEvents() {

@@ -29,6 +29,8 @@ class SdlDisplay : public Display {
   // The last line the text screen showed on the terminal ("" if none): what
   // a program that ends before its window opens last said.
   const std::string& LastTerminalLine() const { return last_terminal_line_; }
+  // Whether the window showed a fatal stop's message until the player's key.
+  bool FatalStopAnswered() const { return fatal_stop_answered_; }
   // Whether a key the window collected waits to be read.
   using Display::KeyWaiting;
 
@@ -59,6 +61,7 @@ class SdlDisplay : public Display {
   // What the last PumpEvents saw.
   bool key_pressed_ = false;
   bool close_requested_ = false;
+  bool fatal_stop_answered_ = false;
   std::int64_t last_alt_f4_ns_ = 0;  // when Alt+F4 last came as a key press
 
   // The gamepads' keys go as the keyboard's: only to the window with the

@@ -44,6 +44,11 @@ struct Outcome {
 constexpr const char* kQuietLeakChecker =
     "LSAN_OPTIONS=\"${LSAN_OPTIONS:-}:print_suppressions=0\" ";
 
+// What ormen tells on standard error in these tests, it would also show in a
+// dialog (standard error is a file): without a display to show it on, it
+// tells standard error alone.
+constexpr const char* kNoDesktop = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+
 // Runs ormen with `arguments` (shell words) and the environment `prefix`
 // (VAR=value ...), in the current directory.
 Outcome RunOrmen(const std::string& arguments, const std::string& prefix = "") {
@@ -76,7 +81,7 @@ TEST(OrmenProgram, AWrongCommandLineIsOneLineAndStatusTwo) {
   testing::PlayDir dir(false);
   for (const char* arguments : {"--bogus", "--scale 0", "--scale", "game"}) {
     SCOPED_TRACE(arguments);
-    const Outcome outcome = RunOrmen(arguments, "HOME=/nonexistent");
+    const Outcome outcome = RunOrmen(arguments, kNoDesktop + std::string("HOME=/nonexistent"));
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
     const std::size_t first_end = outcome.err.find('\n');
@@ -91,7 +96,7 @@ TEST(OrmenProgram, APlayDirectoryThatCannotBeMadeIsToldWithStatusOne) {
   testing::PlayDir dir(false);
   dir.Write("home", "a file, not a directory");
   const Outcome outcome =
-      RunOrmen("", "HOME=" + (dir.path() / "home").string() + " XDG_DATA_HOME=");
+      RunOrmen("", kNoDesktop + ("HOME=" + (dir.path() / "home").string()) + " XDG_DATA_HOME=");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "ormen: cannot make the play directory " +
                              (dir.path() / "home/.local/share/ormen").string() +
@@ -101,7 +106,7 @@ TEST(OrmenProgram, APlayDirectoryThatCannotBeMadeIsToldWithStatusOne) {
 TEST(OrmenProgram, AMissingAssetIsToldOnStandardErrorToo) {
   testing::PlayDir dir(false);
   fs::create_directory("empty");
-  const Outcome outcome = RunOrmen("--play-dir empty");
+  const Outcome outcome = RunOrmen("--play-dir empty", kNoDesktop);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.out.find("palette.pal saknas"), std::string::npos) << "the text screen";
   EXPECT_EQ(outcome.err, "ormen: palette.pal saknas\n");
@@ -161,20 +166,18 @@ TEST(OrmenProgram, WatchesAKeptGameInTheWindowToItsEnd) {
   EXPECT_GE(seconds, static_cast<double>(90 + kept.frames + 180) / 60.0 - 0.5);
 
   dir.Write("garbage.txt", "no replay\n");
-  const Outcome garbage = RunOrmen("--play-dir . --replay garbage.txt");
+  const Outcome garbage = RunOrmen("--play-dir . --replay garbage.txt", kNoDesktop);
   EXPECT_EQ(garbage.status, 2);
   EXPECT_EQ(garbage.err,
             "ormen: garbage.txt:1: not a replay: the first line must be "
             "\"ormen-replay 1\"\n");
 }
 
-// The titles of the windows on the test's X server, as their _NET_WM_NAME
-// (UTF-8, which SDL sets); Xvfb runs no window manager, so the game's window
-// is a child of the root.
-std::vector<std::string> WindowTitles() {
-  std::vector<std::string> titles;
-  ::Display* x = XOpenDisplay(nullptr);
-  if (x == nullptr) return titles;
+// The windows on the test's X server with their titles, as their
+// _NET_WM_NAME (UTF-8, which SDL sets); Xvfb runs no window manager, so the
+// game's window and its dialogs are children of the root.
+std::vector<std::pair<Window, std::string>> TitledWindows(::Display* x) {
+  std::vector<std::pair<Window, std::string>> windows;
   const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
   Window root = 0;
@@ -191,11 +194,19 @@ std::vector<std::string> WindowTitles() {
       if (XGetWindowProperty(x, children[i], name, 0, 1024, False, utf8, &type, &format, &items,
                              &left, &data) == Success &&
           data != nullptr && items > 0)
-        titles.emplace_back(reinterpret_cast<const char*>(data), items);
+        windows.emplace_back(children[i], std::string(reinterpret_cast<const char*>(data), items));
       if (data != nullptr) XFree(data);
     }
     if (children != nullptr) XFree(children);
   }
+  return windows;
+}
+
+std::vector<std::string> WindowTitles() {
+  std::vector<std::string> titles;
+  ::Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return titles;
+  for (const auto& [window, title] : TitledWindows(x)) titles.push_back(title);
   XCloseDisplay(x);
   return titles;
 }
@@ -321,6 +332,88 @@ TEST(OrmenProgram, ClosingTheWindowEndsAPausedWatch) {
   watcher.join();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_FALSE(outcome.reached_end) << "closed while paused, before the game's end";
+}
+
+// Starts ormen with `arguments` in the current directory, standard output
+// and error into out.txt and err.txt (files, not a terminal), the variables
+// `unset` taken from its environment. Its process id.
+pid_t StartOrmen(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& unset = {}) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& name : unset) unsetenv(name.c_str());
+    if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(ORMEN_PROGRAM)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(ORMEN_PROGRAM, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status of `pid` once it ends within `seconds` (128 + a signal's
+// number when one ended it); -1, and the process killed, when it does not.
+int StatusWithin(pid_t pid, double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+         seconds) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// Waits (up to 20 s) for a window titled `title` and sends it what a window
+// manager's close button sends: WM_DELETE_WINDOW. False when none came.
+bool CloseWindowTitledWhenItComes(const std::string& title) {
+  ::Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return false;
+  Window found = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (found == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    for (const auto& [window, shown] : TitledWindows(x))
+      if (shown == title) found = window;
+    if (found == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (found != 0) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = found;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, found, False, NoEventMask, &close);
+    XFlush(x);
+  }
+  XCloseDisplay(x);
+  return found != 0;
+}
+
+// A game started from a desktop menu has no terminal to read standard error
+// on: the message it ends with shows in a dialog as well, and the program
+// waits for the dialog to close before it ends with the same status.
+TEST(OrmenProgram, ADamagedFileAtStartIsShownInADialogWhenNoTerminalSeesIt) {
+  testing::PlayDir dir;
+  dir.Write("namn.dat", "\"Kalle\"\r\n");  // the recent names and the Difficulty missing
+  const pid_t pid = StartOrmen({"--play-dir", ".", "--scale", "1"});
+  ASSERT_TRUE(CloseWindowTitledWhenItComes("Ormen")) << "no dialog came";
+  EXPECT_EQ(StatusWithin(pid, 20), 1);
+  EXPECT_EQ(testing::ReadWholeFile("err.txt"), "ormen: Input past end of file (namn.dat)\n");
+}
+
+TEST(OrmenProgram, WithoutADisplayTheEndIsOneLineOfItsOwnAndStatusOne) {
+  testing::PlayDir dir;
+  const pid_t pid = StartOrmen({"--play-dir", ".", "--scale", "1"},
+                               {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+  EXPECT_EQ(StatusWithin(pid, 20), 1);
+  EXPECT_EQ(testing::ReadWholeFile("err.txt"), "ormen: no display to open the window on\n");
 }
 
 }  // namespace

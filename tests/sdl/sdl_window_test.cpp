@@ -508,7 +508,7 @@ class SdlFailedEnd : public ::testing::TestWithParam<EndCase> {};
 TEST_P(SdlFailedEnd, TellsTheMessageAndEndsAtOnceWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(FailTheEndBy(GetParam()), ::testing::ExitedWithCode(1),
-              "Ormen: Disk full \\(namn.dat\\)\n(.|\n)*ended: status 1, message \"Disk full\"");
+              "ormen: Disk full \\(namn.dat\\)\n(.|\n)*ended: status 1, message \"Disk full\"");
 }
 
 INSTANTIATE_TEST_SUITE_P(
