@@ -23,6 +23,7 @@ void Steer(PlayState& play, std::int16_t step_x, std::int16_t step_y, std::int16
 }
 
 void Pause(Game& game) {
+  game.display.AnnounceSound(SoundEvent::Pause);
   PrintAt(game.display, kPanelLineRow, kPanelLineColumn, Cp437("Pause       "));
   WaitForKey(game);
   PrintScoreLine(game);
@@ -44,8 +45,9 @@ void Eat(Game& game) {
   ++play.foods_eaten;
   ExtendScoreBar(game);
   if (play.foods_eaten >= FoodQuota(game)) {
-    ClearStage(game);
+    ClearStage(game);  // which has a sound of its own
   } else {
+    game.display.AnnounceSound(SoundEvent::FoodEaten);
     Grow(game);
   }
   PlaceFood(game);
@@ -141,6 +143,7 @@ TickOutcome PlayTick(Game& game) {
     Eat(game);
   } else if (display.GetPixel(play.head_x, play.head_y) > 0) {
     // The frame, a wall or the snake's own body.
+    display.AnnounceSound(SoundEvent::Crash);
     SettlePendingPoints(game);
     PrintScoreLine(game);
     return TickOutcome::GameOver;

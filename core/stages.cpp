@@ -56,6 +56,7 @@ void PrintStageBanner(Game& game, std::int16_t column, const Text& second_line) 
 }
 
 void ClearStage(Game& game) {
+  game.display.AnnounceSound(SoundEvent::StageCleared);
   PlayState& play = game.play;
   play.foods_eaten = 0;
   SettlePendingPoints(game);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/option_scan.h"
@@ -24,6 +25,8 @@
 #include "platform/machine/process_signals.h"
 #include "platform/os/play_dir.h"
 #include "platform/window/screenshot.h"
+#include "platform/window/sound_synth.h"
+#include "platform/window/wav_file.h"
 #include "programs/key_file.h"
 #include "programs/replay_check.h"
 
@@ -46,6 +49,9 @@ constexpr const char* kUsage =
     "      --screenshot FILE.png     the screen at the end\n"
     "      --screenshot-at FRAME:FILE.png\n"
     "                                the screen at a frame (repeatable)\n"
+    "      --wav FILE.wav            the game's sounds as the window plays them with\n"
+    "                                sound on, each at its frame's time, the whole run\n"
+    "                                long (16-bit mono PCM, 48000 Hz)\n"
     "      --play-dir DIR            play in DIR (made if missing)\n"
     "      --data-dir DIR            take the asset files from DIR\n"
     "      --copy-assets             copy missing asset files into the play directory\n"
@@ -69,7 +75,8 @@ enum Option {
   kCopyAssets,
   kReplay,
   kVerify,
-  kHoldAt
+  kHoldAt,
+  kWav
 };
 
 constexpr option kOptions[] = {
@@ -86,6 +93,7 @@ constexpr option kOptions[] = {
     {"replay", required_argument, nullptr, kReplay},
     {"verify", required_argument, nullptr, kVerify},
     {"hold-at", required_argument, nullptr, kHoldAt},
+    {"wav", required_argument, nullptr, kWav},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -95,6 +103,7 @@ struct Arguments {
   HeadlessOptions options;
   std::string key_file;
   std::string final_screenshot;
+  std::string wav_file;
   std::multimap<long, std::string> screenshots_at;
   std::multimap<long, std::string> holds_at;  // frame, the file that ends the hold
   PlayDirRequest play_dir;
@@ -156,6 +165,10 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
     case kKeys:
       arguments.key_file = value;
       break;
+    case kWav:
+      if (value.empty()) return "option '--wav' needs a file, not ''";
+      arguments.wav_file = value;
+      break;
     case kScreenshot:
       arguments.final_screenshot = value;
       break;
@@ -211,6 +224,7 @@ void AbsolutePaths(Arguments& arguments) {
   absolute(arguments.key_file);
   absolute(arguments.replay_file);
   absolute(arguments.final_screenshot);
+  absolute(arguments.wav_file);
   for (auto& [frame, path] : arguments.screenshots_at) absolute(path);
   for (auto& [frame, path] : arguments.holds_at) absolute(path);
 }
@@ -265,9 +279,19 @@ bool Screenshot(const HeadlessDisplay& display, const std::string& path) {
   return false;
 }
 
-// Runs `run` into `result` with the pictures the arguments ask for: each
-// --screenshot-at as its frame ends, --screenshot after the run. False when
-// any could not be saved.
+// --wav: the sounds the run announced, each at its frame's time.
+bool SaveSounds(const HeadlessDisplay& display, const std::string& path) {
+  std::vector<TimedSound> sounds;
+  for (const HeadlessSound& sound : display.Sounds())
+    sounds.push_back({sound.event, sound.seconds});
+  if (WriteWavFile(path, RenderSounds(sounds, display.RunSeconds()), kSoundSampleRate)) return true;
+  std::cerr << "ormen-headless: cannot write the sound file " << path << "\n";
+  return false;
+}
+
+// Runs `run` into `result` with the pictures and sound the arguments ask
+// for: each --screenshot-at as its frame ends, --screenshot and --wav after
+// the run. False when any could not be saved.
 bool RunWithScreenshots(HeadlessDisplay& display, const Arguments& arguments,
                         const std::function<ProgramResult()>& run, ProgramResult& result) {
   bool saved = true;
@@ -278,6 +302,7 @@ bool RunWithScreenshots(HeadlessDisplay& display, const Arguments& arguments,
   HoldAtFrames(display, arguments);
   result = run();
   if (!arguments.final_screenshot.empty()) saved &= Screenshot(display, arguments.final_screenshot);
+  if (!arguments.wav_file.empty()) saved &= SaveSounds(display, arguments.wav_file);
   return saved;
 }
 

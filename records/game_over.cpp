@@ -18,7 +18,11 @@ namespace {
 QuestionAnswer ReadAnswer(Display& display) {
   for (;;) {
     const QuestionAnswer answer = QuestionStep(display.PollKey());
-    if (answer != QuestionAnswer::None) return answer;
+    if (answer == QuestionAnswer::QuitAtOnce) return answer;
+    if (answer != QuestionAnswer::None) {
+      display.AnnounceSound(SoundEvent::MenuChoose);
+      return answer;
+    }
   }
 }
 
@@ -36,6 +40,7 @@ QuestionAnswer GameOverDialogue(Game& game, std::int16_t final_score) {
     PrintAt(game.display, 16, 21, Text(12, ' '));
   } else {
     PrintAt(game.display, kGameOverRow, kGameOverColumn, Cp437(kGameOverText));
+    game.display.AnnounceSound(SoundEvent::GameOver);
     FadeIn(game);
     WaitForKey(game);
     PrintAt(game.display, kGameOverRow, kGameOverColumn, Text(9, ' '));

@@ -74,9 +74,14 @@ State ChooseEntry(Display& display, State menu,
     display.WaitVerticalRetrace();
     if (!key.empty()) PrintMenuCursor(display, menu.cursor, right_column, false);
     const Stepped<State, MenuAction> stepped = step(menu, key);
+    const bool moved = stepped.state.cursor != menu.cursor;
     menu = stepped.state;
     PrintMenuCursor(display, menu.cursor, right_column, true);
-    if (stepped.action == MenuAction::Choose) return menu;
+    if (stepped.action == MenuAction::Choose) {
+      display.AnnounceSound(SoundEvent::MenuChoose);
+      return menu;
+    }
+    if (moved) display.AnnounceSound(SoundEvent::MenuMove);
   }
 }
 

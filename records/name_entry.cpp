@@ -45,6 +45,19 @@ Text ReadNameKey(Display& display) {
   return Text(1, c);
 }
 
+// The sound of a key at the name entry: a click for a key that changed the
+// name, a low buzz for one that did nothing, the menus' choice for Enter.
+SoundEvent NameKeySound(NameAction action) {
+  switch (action) {
+    case NameAction::None:
+      return SoundEvent::KeyRefused;
+    case NameAction::Enter:
+      return SoundEvent::MenuChoose;
+    default:
+      return SoundEvent::LetterTyped;
+  }
+}
+
 // Reads keys until Enter with a name, showing the name on screen as each
 // key leaves it.
 Text ReadName(Display& display, const RecentNames& recent) {
@@ -53,6 +66,7 @@ Text ReadName(Display& display, const RecentNames& recent) {
     Stepped<NameEntryState, NameAction> stepped =
         NameEntryStep(std::move(entry), ReadNameKey(display), recent);
     entry = std::move(stepped.state);
+    display.AnnounceSound(NameKeySound(stepped.action));
     switch (stepped.action) {
       case NameAction::None:
         break;

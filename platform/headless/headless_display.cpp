@@ -15,6 +15,10 @@ constexpr double kTicksPerSecond = 420.0;  // both frame rates divide it
 constexpr int kTicksPerFrame60 = 7;
 constexpr int kTicksPerFrame70 = 6;
 
+int TicksPerFrame(VideoMode mode) {
+  return mode == VideoMode::Mode320x200x256 ? kTicksPerFrame70 : kTicksPerFrame60;
+}
+
 // Whether `text` is well-formed UTF-8 with at least one character beyond
 // ASCII: only such a text is taken as letters to convert.
 bool IsUtf8BeyondAscii(const std::string& text) {
@@ -52,7 +56,18 @@ void HeadlessDisplay::NextFrame() {
     stop_requested_ = false;
     StopRun();
   }
-  clock_ticks_ += CurrentMode() == VideoMode::Mode320x200x256 ? kTicksPerFrame70 : kTicksPerFrame60;
+  clock_ticks_ += TicksPerFrame(CurrentMode());
+}
+
+double HeadlessDisplay::RunSeconds() const {
+  return static_cast<double>(clock_ticks_ + TicksPerFrame(CurrentMode())) / kTicksPerSecond;
+}
+
+void HeadlessDisplay::SoundAnnounced(SoundEvent event, long frame) {
+  const long ahead = frame - Frame();
+  sounds_.push_back(
+      {event, frame,
+       static_cast<double>(clock_ticks_ + ahead * TicksPerFrame(CurrentMode())) / kTicksPerSecond});
 }
 
 void HeadlessDisplay::AfterFrame() {

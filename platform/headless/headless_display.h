@@ -19,6 +19,15 @@ struct HeadlessOptions {
   bool echo_terminal = false;          // also write the text screen's lines to stdout
 };
 
+// A sound the game announced, at the frame that shows what it marks and that
+// frame's time from the start of the run (frames of 1/60 s, 1/70 s in the
+// 320x200 mode).
+struct HeadlessSound {
+  SoundEvent event;
+  long frame;
+  double seconds;
+};
+
 class HeadlessDisplay : public Display {
  public:
   explicit HeadlessDisplay(HeadlessOptions options = {});
@@ -54,6 +63,11 @@ class HeadlessDisplay : public Display {
   // The same as code page 437 bytes.
   Text ScreenTextCp437(int row, int column, int length) const;
 
+  // The sounds announced so far, in order.
+  const std::vector<HeadlessSound>& Sounds() const { return sounds_; }
+  // The time of the frame being made, from the start of the run.
+  double RunSeconds() const;
+
   // The lines printed on the text screen so far, as UTF-8.
   const std::vector<std::string>& TerminalLines() const { return terminal_lines_; }
 
@@ -62,6 +76,7 @@ class HeadlessDisplay : public Display {
   double ClockSeconds() override;
   void TerminalLine(const std::string& utf8_line) override;
   void AfterFrame() override;
+  void SoundAnnounced(SoundEvent event, long frame) override;
 
  private:
   HeadlessOptions options_;
@@ -70,6 +85,7 @@ class HeadlessDisplay : public Display {
   std::vector<std::function<void(HeadlessDisplay&)>> hooks_;
   bool stop_requested_ = false;
   std::vector<std::string> terminal_lines_;
+  std::vector<HeadlessSound> sounds_;
 };
 
 }  // namespace ormen
