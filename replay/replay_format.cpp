@@ -60,6 +60,39 @@ bool UnescapeKey(std::string_view text, ReplayKey& replay_key) {
   return size > 0;
 }
 
+// A highscore name of the table: 1 to 16 bytes, padded with blanks to 16.
+constexpr std::size_t kTableNameLength = 16;
+
+bool UnescapeName(std::string_view text, Text& name) {
+  name.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (name.size() == kTableNameLength) return false;
+    if (text[i] == '\\') {
+      if (i + 4 > text.size() || text[i + 1] != 'x') return false;
+      const int high = HexDigit(text[i + 2]);
+      const int low = HexDigit(text[i + 3]);
+      if (high < 0 || low < 0) return false;
+      name += static_cast<char>(high * 16 + low);
+      i += 4;
+    } else if (byte > 0x20 && byte < 0x7F) {
+      name += text[i];
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  if (name.empty()) return false;
+  name.resize(kTableNameLength, ' ');
+  return true;
+}
+
+std::string EscapeName(std::string_view name) {
+  const std::size_t last = name.find_last_not_of(' ');
+  return EscapeKey(last == std::string_view::npos ? std::string_view(" ")
+                                                  : name.substr(0, last + 1));
+}
+
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value, Number low, Number high, int base = 10) {
   if (text.empty() || text.size() > 20) return false;
@@ -140,6 +173,17 @@ class Reader {
       return Fault("expected \"random\" and 16 hexadecimal digits");
     if (!Next("highscores", value) || !ReadNumbers(value, replay.highscores, 0))
       return Fault("expected \"highscores\" and ten scores from 0 to 32767");
+    // "names" may follow; any other line is the ring's.
+    {
+      std::string_view line;
+      const bool more = NextLine(line);
+      if (more && Field(line, "names", value)) {
+        if (!ReadNames(value, replay.names))
+          return Fault("expected \"names\" and ten names of 1 to 16 characters");
+      } else {
+        GiveBack(line, more);
+      }
+    }
     if (!Next("ring", value) || !ReadNumbers(value, replay.ring_start, -32768))
       return Fault("expected \"ring\" and ten numbers");
     if (!Next("table", value) || (value != "yes" && value != "no"))
@@ -206,6 +250,17 @@ class Reader {
     return true;
   }
 
+  // Ten names, one space apart, each as UnescapeName reads it.
+  static bool ReadNames(std::string_view text, std::array<Text, 10>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::size_t space = text.find(' ');
+      if (!UnescapeName(text.substr(0, space), names[i])) return false;
+      if ((space == std::string_view::npos) != (i + 1 == names.size())) return false;
+      if (space != std::string_view::npos) text.remove_prefix(space + 1);
+    }
+    return true;
+  }
+
   ReplayReading Fault(std::string error) const {
     ReplayReading reading;
     reading.line = count_;
@@ -233,7 +288,15 @@ std::string WriteReplay(const Replay& replay) {
       << "random " << random << '\n'
       << "highscores";
   for (const std::int16_t score : replay.highscores) out << ' ' << score;
-  out << '\n' << "ring";
+  out << '\n';
+  const bool named = std::any_of(replay.names.begin(), replay.names.end(),
+                                 [](const Text& name) { return !name.empty(); });
+  if (named) {
+    out << "names";
+    for (const Text& name : replay.names) out << ' ' << EscapeName(name);
+    out << '\n';
+  }
+  out << "ring";
   for (const std::int16_t value : replay.ring_start) out << ' ' << value;
   out << '\n'
       << "table " << (replay.entered_table ? "yes" : "no") << '\n'

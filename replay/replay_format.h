@@ -20,6 +20,10 @@
 //   focus 2001
 //   end
 //
+// "names", after "highscores" and optional (replays recorded before it have
+// none, their names blank): the ten names of the table the game was played
+// against, each with its trailing blanks dropped (a blank name as one blank)
+// and escaped as keys are, e.g. "names Kalle Anna\xA7 \x20 ...".
 // "ring": the snake ring's entries 1 to 5 (x y each) as the game before left
 // them: the first five ticks erase those cells. A game ended in its middle
 // (the window closed, SIGINT, SIGTERM or SIGHUP during play) has the line
@@ -83,6 +87,9 @@ struct Replay {
   std::int16_t difficulty = 0;
   std::uint64_t random_state = 0;
   std::array<std::int16_t, 10> highscores{};  // places 1 to 10
+  // Their names, blank-padded to 16 characters; all empty when the replay
+  // has no "names" line.
+  std::array<Text, 10> names{};
   std::array<std::int16_t, 10> ring_start{};  // ring entries 1 to 5, x and y each
   bool entered_table = false;
   std::int16_t score = 0;

@@ -1,5 +1,7 @@
 #include "replay/replay_start.h"
 
+#include <utility>
+
 namespace ormen {
 
 namespace {
@@ -11,8 +13,10 @@ constexpr std::size_t kRingEntries = 5;
 void NoteGameStart(const Game& game, Replay& replay) {
   replay.difficulty = game.difficulty;
   replay.random_state = game.display.RandomState();
-  for (std::size_t place = 1; place <= replay.highscores.size(); ++place)
+  for (std::size_t place = 1; place <= replay.highscores.size(); ++place) {
     replay.highscores[place - 1] = game.highscores[place].score;
+    replay.names[place - 1] = game.highscores[place].name;
+  }
   for (std::size_t entry = 1; entry <= kRingEntries; ++entry) {
     replay.ring_start[2 * entry - 2] = game.ring.x[entry];
     replay.ring_start[2 * entry - 1] = game.ring.y[entry];
@@ -21,8 +25,11 @@ void NoteGameStart(const Game& game, Replay& replay) {
 
 void PutReplayedTable(const Replay& replay, Game& game) {
   game.difficulty = replay.difficulty;
-  for (std::size_t place = 1; place <= replay.highscores.size(); ++place)
-    game.highscores[place] = {Text(kNameLength, ' '), replay.highscores[place - 1]};
+  for (std::size_t place = 1; place <= replay.highscores.size(); ++place) {
+    Text name = replay.names[place - 1];
+    name.resize(kNameLength, ' ');  // blank when the replay keeps no names
+    game.highscores[place] = {std::move(name), replay.highscores[place - 1]};
+  }
 }
 
 void PutReplayedStart(const Replay& replay, Game& game) {

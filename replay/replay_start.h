@@ -9,12 +9,12 @@
 
 namespace ormen {
 
-// The Difficulty, the ten highscore scores, the random state and the ring
+// The Difficulty, the ten highscores (scores and names), the random state and the ring
 // entries of `game` as its play is about to begin.
 void NoteGameStart(const Game& game, Replay& replay);
 
-// The Difficulty and the scores the replayed game measured against (their
-// names blank: a replay keeps none).
+// The Difficulty and the table the replayed game measured against: its
+// scores and names (blank from a replay that keeps none).
 void PutReplayedTable(const Replay& replay, Game& game);
 
 // The random state and the ring entries the replayed game began with.

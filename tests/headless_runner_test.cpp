@@ -133,7 +133,8 @@ TEST(HeadlessRunner, VerifyTellsOkWhatDiffersOrTheFaultyLine) {
   dir.Write("cut.txt", text.substr(0, text.find("\nframes")));
   const Outcome cut = RunRunner("--verify cut.txt");
   EXPECT_EQ(cut.status, 2);
-  EXPECT_NE(cut.output.find("cut.txt:10: expected \"frames N\""), std::string::npos) << cut.output;
+  // The game's replay has its table's names on line 6: "frames" is line 11.
+  EXPECT_NE(cut.output.find("cut.txt:11: expected \"frames N\""), std::string::npos) << cut.output;
 
   dir.Write("garbage.txt", std::string("\x7f\x45LF\x01\x02\x00\xff", 8));
   const Outcome garbage = RunRunner("--verify garbage.txt");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/watch.h"
+#include "platform/headless/headless_display.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -256,6 +257,95 @@ TEST(ReplayFormat, AnEmptyFileIsNoReplay) {
   const ReplayReading reading = ReadReplay("");
   EXPECT_FALSE(reading.ok);
   EXPECT_EQ(reading.line, 1);
+}
+
+// The table's ten names as a game's replay keeps them: blank-padded to 16.
+std::array<Text, 10> SampleNames() {
+  std::array<Text, 10> names = {"Kalle",       "\x8Fsa",           "Anna Karin", "",
+                                "Back\\slash", "Sixteen letters!", "x",          "Brunhov",
+                                "Brunhov",     "Brunhov"};
+  for (Text& name : names) name.resize(16, ' ');
+  return names;
+}
+
+TEST(ReplayFormat, TheTablesNamesAreALineAfterItsScores) {
+  Replay named = Sample();
+  named.names = SampleNames();
+  std::string expected = WriteReplay(Sample());
+  const std::string scores = "highscores 900 800 700 600 500 400 300 200 100 0\n";
+  expected.replace(expected.find(scores), scores.size(),
+                   scores +
+                       "names Kalle \\x8Fsa Anna\\x20Karin \\x20 Back\\x5Cslash "
+                       "Sixteen\\x20letters! x Brunhov Brunhov Brunhov\n");
+  EXPECT_EQ(WriteReplay(named), expected);
+  const ReplayReading reading = ReadReplay(expected);
+  ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.error;
+  EXPECT_EQ(reading.replay, named);
+  CountedLines lines = LinesOf(expected);
+  const ReplayReading header = ReadReplayHeader(lines.Source());
+  ASSERT_TRUE(header.ok) << header.line << ": " << header.error;
+  EXPECT_EQ(header.replay.names, named.names);
+}
+
+// Replays recorded before the names were kept read as they always did,
+// their names blank.
+TEST(ReplayFormat, AReplayWithoutNamesReadsWithBlankNames) {
+  const ReplayReading reading = ReadReplay(WriteReplay(Sample()));
+  ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.error;
+  for (const Text& name : reading.replay.names) EXPECT_EQ(name, "");
+  EXPECT_EQ(reading.replay.highscores, Sample().highscores);
+}
+
+TEST(ReplayFormat, AFaultyNamesLineIsToldWithItsLine) {
+  const std::string good = "names Kalle \\x8Fsa a b c d e f g h";
+  for (const char* names :
+       {"names Kalle \\x8Fsa a b c d e f g",                    // nine
+        "names Kalle \\x8Fsa a b c d e f g h i",                // eleven
+        "names Kalle \\x8Fsa a b c d e f g  h",                 // an empty name
+        "names Kalle \\x8Fsa a b c d e f g Seventeen_letters",  // too long
+        "names Kalle \\x8Fsa a b c d e f g \\x2",               // a broken escape
+        "names Kalle \\x8Fsa a b c d e f g h\t",                // a byte not escaped
+        "names Kalle \\x8Fsa a b c d e f g \\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41"
+        "\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41",  // seventeen escaped
+        "names"}) {
+    SCOPED_TRACE(names);
+    std::string text = WriteReplay(Sample());
+    const std::string scores = "highscores 900 800 700 600 500 400 300 200 100 0\n";
+    std::string with_good = text;
+    with_good.replace(with_good.find(scores), scores.size(), scores + good + "\n");
+    EXPECT_TRUE(ReadReplay(with_good).ok) << "the same line, right";
+    text.replace(text.find(scores), scores.size(), scores + names + "\n");
+    const ReplayReading reading = ReadReplay(text);
+    EXPECT_FALSE(reading.ok);
+    EXPECT_EQ(reading.line, 6);
+    EXPECT_EQ(reading.error, std::string(names) == "names"
+                                 ? "expected \"ring\" and ten numbers"
+                                 : "expected \"names\" and ten names of 1 to 16 characters");
+  }
+}
+
+// The watched replay's panel shows the table it was played against: the
+// names and scores, and blank names for a replay that keeps none.
+TEST(ReplayFormat, TheWatchsPanelShowsTheNamesAndScores) {
+  testing::PlayDir dir;
+  Replay named = Sample();
+  named.names = SampleNames();
+  struct Case {
+    const char* name;
+    Replay replay;
+    std::string first_row;
+    std::string second_row;
+  };
+  for (const Case& c :
+       {Case{"named", named, "Kalle              900", "\xC3\x85sa                800"},
+        Case{"kept before names", Sample(), "                   900", "                   800"}}) {
+    SCOPED_TRACE(c.name);
+    HeadlessDisplay display({.frame_limit = 30});
+    PlaybackOutcome outcome;
+    PlayBackReplay(display, c.replay, PlaybackMode::Watch, outcome);
+    EXPECT_EQ(display.ScreenText(10, 51, 22), c.first_row);
+    EXPECT_EQ(display.ScreenText(11, 51, 22), c.second_row);
+  }
 }
 
 }  // namespace
