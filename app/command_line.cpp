@@ -11,7 +11,7 @@ namespace ormen {
 
 namespace {
 
-enum LongOnly { kVersion = 256, kPlayDir, kDataDir, kCopyAssets, kReplay };
+enum LongOnly { kVersion = 256, kPlayDir, kDataDir, kCopyAssets, kReplay, kSound, kNoSound };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -23,6 +23,8 @@ constexpr option kOptions[] = {
     {"data-dir", required_argument, nullptr, kDataDir},
     {"copy-assets", no_argument, nullptr, kCopyAssets},
     {"replay", required_argument, nullptr, kReplay},
+    {"sound", no_argument, nullptr, kSound},
+    {"no-sound", no_argument, nullptr, kNoSound},
     {nullptr, 0, nullptr, 0},
 };
 constexpr const char* kShortOptions = "hfws:";
@@ -85,6 +87,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           case kCopyAssets:
             line.play_dir.copy_assets = true;
             break;
+          case kSound:
+          case kNoSound:
+            line.sound = code == kSound;
+            break;
           case kReplay:
             if (value[0] == '\0') return std::string("option '--replay' needs a file, not ''");
             line.replay_file = value;
@@ -113,6 +119,9 @@ std::string UsageText() {
          "      --data-dir DIR    take the asset files from DIR\n"
          "      --copy-assets     with --play-dir: copy missing asset files into DIR\n"
          "      --replay FILE     watch a kept game (Esc ends it, Enter pauses it)\n"
+         "      --sound, --no-sound\n"
+         "                        the game's sounds on or off (default: as last time,\n"
+         "                        else off; F2 toggles them)\n"
          "\n"
          "Keys:\n"
          "  arrow keys, keypad    steer the snake; move the cursor in the menus\n"
@@ -123,6 +132,7 @@ std::string UsageText() {
          "  Tab                   at the name entry: the last names used\n"
          "  j, n                  \"Vill du spela igen?\": yes, no\n"
          "  Alt+Enter             fullscreen or window\n"
+         "  F2                    sound on or off\n"
          "  Alt+F4                quit at once (in play and at the question)\n"
          "\n"
          "Files:\n"

@@ -38,6 +38,7 @@ std::string Asked(const CommandLine& line) {
   if (!line.play_dir.play_dir.empty()) asked += " in " + line.play_dir.play_dir;
   if (!line.play_dir.data_dir.empty()) asked += " from " + line.play_dir.data_dir;
   if (line.play_dir.copy_assets) asked += " copying";
+  if (line.sound) asked += *line.sound ? " sound" : " silent";
   return asked;
 }
 
@@ -66,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"--play-dir /tmp/x", "play scale 0 in /tmp/x"},
         Case{"--play-dir=rel --copy-assets", "play scale 0 in rel copying"},
         Case{"--data-dir /usr/share/games/ormen", "play scale 0 from /usr/share/games/ormen"},
+        Case{"--sound", "play scale 0 sound"}, Case{"--no-sound", "play scale 0 silent"},
+        Case{"--sound --no-sound", "play scale 0 silent"},
+        Case{"--no-sound --sound -f", "play fullscreen scale 0 sound"},
+        Case{"--sound=yes", "wrong: option '--sound' doesn't allow an argument"},
         Case{"--scale 0", "wrong: invalid window scale '0' (a number from 1 to 8, such as 1.5)"},
         Case{"--scale 9", "wrong: invalid window scale '9' (a number from 1 to 8, such as 1.5)"},
         Case{"--scale 10", "wrong: invalid window scale '10' (a number from 1 to 8, such as 1.5)"},

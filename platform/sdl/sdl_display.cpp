@@ -56,6 +56,24 @@ SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(std::move
   }
   // Without the gamepads the keyboard still plays: a failure here is no error.
   if (sdl_started_) gamepads_.Start();
+  SetSound(window_options_.sound);
+}
+
+void SdlDisplay::SetSound(bool on) {
+  sound_on_ = on;
+  if (!on) {
+    audio_.reset();
+    return;
+  }
+  if (audio_) return;
+  std::string error;
+  audio_ = SdlAudio::Open(error);
+  if (!audio_) std::fprintf(stderr, "ormen: no sound: %s\n", error.c_str());
+}
+
+void SdlDisplay::SoundAnnounced(SoundEvent event, long frame) {
+  (void)frame;  // played at once: the frame it marks is shown within one frame's time
+  if (audio_) audio_->Play(event);
 }
 
 // The window closes here; SDL itself stays started until the process ends.
@@ -64,7 +82,10 @@ SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(std::move
 // checker of the sanitizer builds then reports as a fault of the program.
 // Nothing of SDL's needs undoing before the end: the desktop's video mode is
 // never changed (fullscreen is the desktop's own mode).
-SdlDisplay::~SdlDisplay() { window_.reset(); }
+SdlDisplay::~SdlDisplay() {
+  audio_.reset();
+  window_.reset();
+}
 
 SDL_Window* SdlDisplay::Window() const { return window_ ? window_->Window() : nullptr; }
 
@@ -140,6 +161,11 @@ void SdlDisplay::OnKeyPress(const SDL_KeyboardEvent& key) {
   if (!IsModifierKey(scancode) && key.repeat == 0) key_pressed_ = true;
   if (IsFullscreenToggle(scancode, modifiers)) {
     if (window_ && key.repeat == 0) window_->ToggleFullscreen();
+    return;
+  }
+  // The window's own: the game never sees F2.
+  if (IsSoundToggle(scancode)) {
+    if (key.repeat == 0) SetSound(!sound_on_);
     return;
   }
   const Text key_text = KeyTextOfKeyPress(scancode, modifiers);

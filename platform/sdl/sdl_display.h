@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/machine/display.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/window/frame_clock.h"
@@ -33,6 +34,11 @@ class SdlDisplay : public Display {
   bool FatalStopAnswered() const { return fatal_stop_answered_; }
   // Whether a key the window collected waits to be read.
   using Display::KeyWaiting;
+  // Whether the player has sound on (F2 toggles it); on without an audio
+  // device it plays nothing.
+  bool SoundOn() const { return sound_on_; }
+  // Sound on or off: opens or closes the audio device.
+  void SetSound(bool on);
 
   static int FramesPerSecond(VideoMode mode) {
     return mode == VideoMode::Mode320x200x256 ? 70 : 60;
@@ -44,6 +50,7 @@ class SdlDisplay : public Display {
   void TerminalLine(const std::string& utf8_line) override;
   void WaitAfterFatalStop() override;
   void ModeChanged() override;
+  void SoundAnnounced(SoundEvent event, long frame) override;
 
  private:
   void PumpEvents();
@@ -56,6 +63,8 @@ class SdlDisplay : public Display {
   WindowOptions window_options_;
   std::string last_terminal_line_;
   std::unique_ptr<SdlWindow> window_;
+  bool sound_on_ = false;
+  std::unique_ptr<SdlAudio> audio_;  // while sound is on and a device opened
   FrameClock clock_;
 
   // What the last PumpEvents saw.

@@ -36,6 +36,7 @@ struct WindowOptions {
   int width = 0;
   int height = 0;
   std::string title = "Ormen";
+  bool sound = false;  // the game's sounds on at the start (F2 toggles them)
 };
 
 // The window as the program ends: its size out of fullscreen, whether the
