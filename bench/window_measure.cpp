@@ -5,6 +5,7 @@
 // frame periods, plus the time from exec to the first frame in the window.
 //
 //   window_measure [--play-seconds N] [--runs N] [--difficulty 1|2|3|5] [--data-dir DIR]
+//                  [--sound]
 //
 // It runs as two processes. The measuring one starts Xvfb, makes a fresh play
 // directory and executes itself again with --game: that is the game process,
@@ -316,6 +317,7 @@ struct GameArgs {
   std::string xvfb_pid;
   int result_fd = -1;
   double play_seconds = 60;
+  bool sound = false;  // the game's sounds on, as --sound gives them
 };
 
 // Where the measurement stands; each stage waits for what the screen shows.
@@ -337,7 +339,8 @@ testing::BotOptions MeasuredBotOptions() {
 class MeasuredDisplay : public SdlDisplay {
  public:
   explicit MeasuredDisplay(GameArgs args)
-      : args_(std::move(args)),
+      : SdlDisplay(WindowOptions{.sound = args.sound}),
+        args_(std::move(args)),
         own_cpu_("self"),
         x_cpu_(args_.xvfb_pid),
         bot_(*this,
@@ -653,9 +656,10 @@ int RunGameProcess(const GameArgs& args) {
   return result.exit_status;
 }
 
-// --game EXEC_NS XVFB_PID RESULT_FD PLAY_SECONDS, as the measuring process passes them.
+// --game EXEC_NS XVFB_PID RESULT_FD PLAY_SECONDS [sound], as the measuring process passes them.
 bool ParseGameArgs(int argc, char** argv, GameArgs& args) {
-  if (argc != 6) return false;
+  if (argc != 6 && argc != 7) return false;
+  args.sound = argc == 7 && std::string_view(argv[6]) == "sound";
   args.exec_ns = std::atoll(argv[2]);
   args.xvfb_pid = argv[3];
   args.result_fd = std::atoi(argv[4]);
@@ -670,6 +674,7 @@ struct Options {
   int runs = 1;
   int difficulty = 2;  // Mellan
   fs::path data_dir = testing::DataDir();
+  bool sound = false;
 };
 
 const char* DifficultyName(int difficulty) {
@@ -690,11 +695,13 @@ const char* DifficultyName(int difficulty) {
 void PrintUsage() {
   std::printf(
       "usage: window_measure [--play-seconds N] [--runs N] [--difficulty 1|2|3|5]\n"
-      "                      [--data-dir DIR]\n"
+      "                      [--data-dir DIR] [--sound]\n"
       "  --play-seconds N  seconds of play to measure (default 60)\n"
       "  --runs N          runs; with more than one, each run and the medians (default 1)\n"
       "  --difficulty N    1 Lätt, 2 Mellan, 3 Svår, 5 Extrem (default 2)\n"
-      "  --data-dir DIR    the folder with palette.pal, vilbor.img and 2.img (default %s)\n",
+      "  --data-dir DIR    the folder with palette.pal, vilbor.img and 2.img (default %s)\n"
+      "  --sound           the game with its sounds on (as ormen --sound); without an\n"
+      "                    audio device, SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null\n",
       testing::DataDir().c_str());
 }
 
@@ -705,6 +712,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (option == "--help" || option == "-h") {
       PrintUsage();
       std::exit(0);
+    }
+    if (option == "--sound") {
+      options.sound = true;
+      continue;
     }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "window_measure: unknown option or missing value: %s\n", argv[i]);
@@ -921,7 +932,8 @@ Figures ParseFigures(const std::string& text, std::string& error) {
   std::array<char, 32> exec_text{};
   std::snprintf(exec_text.data(), exec_text.size(), "%lld", static_cast<long long>(MonotonicNs()));
   execl("/proc/self/exe", "window_measure", "--game", exec_text.data(), pid_text.c_str(),
-        fd_text.c_str(), seconds_text.c_str(), static_cast<char*>(nullptr));
+        fd_text.c_str(), seconds_text.c_str(),
+        options.sound ? "sound" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
   _exit(127);
 }
 
