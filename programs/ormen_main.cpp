@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   }
   Replay replay;
   WindowOptions window{.fullscreen = line.fullscreen.value_or(false), .scale = line.scale};
+  window.sound = line.sound.value_or(false);
   if (!line.replay_file.empty()) {
     std::string error;
     if (!LoadReplayFile(line.replay_file, replay, error)) {
