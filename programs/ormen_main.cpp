@@ -1,6 +1,7 @@
 // The game for players: the command line, the play directory, and the whole
 // program in a window.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/watch.h"
 #include "platform/machine/process_signals.h"
 #include "platform/os/play_dir.h"
+#include "platform/os/preferences.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_error_dialog.h"
 #include "platform/window/error_dialog.h"
@@ -55,8 +57,20 @@ int main(int argc, char** argv) {
       break;
   }
   Replay replay;
-  WindowOptions window{.fullscreen = line.fullscreen.value_or(false), .scale = line.scale};
+  // The preferences the last run left; the command line wins over them.
+  const std::string preferences_path =
+      PreferencesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const LoadedPreferences loaded = LoadPreferences(preferences_path);
+  if (!loaded.note.empty()) Tell(loaded.note);
+  Preferences preferences = loaded.preferences;
+  WindowOptions window{
+      .fullscreen = line.fullscreen.value_or(preferences.fullscreen.value_or(false)),
+      .scale = line.scale};
   window.sound = line.sound.value_or(false);
+  if (line.scale == 0 && preferences.width && preferences.height) {
+    window.width = *preferences.width;
+    window.height = *preferences.height;
+  }
   if (!line.replay_file.empty()) {
     std::string error;
     if (!LoadReplayFile(line.replay_file, replay, error)) {
@@ -81,6 +95,22 @@ int main(int argc, char** argv) {
   const ProgramResult result = line.replay_file.empty()
                                    ? RunProgram(display)
                                    : PlayBackReplay(display, replay, PlaybackMode::Watch, watched);
+  // For the next run: the window's fullscreen as it ended, and its size when
+  // the player changed it. A damaged file is written anew, one that cannot
+  // be read is left alone.
+  const std::optional<WindowEndState> window_end = display.WindowEnd();
+  if (window_end) {
+    preferences.fullscreen = window_end->fullscreen;
+    if (window_end->resized) {
+      preferences.width = window_end->width;
+      preferences.height = window_end->height;
+    }
+  }
+  if (!preferences_path.empty() &&
+      (loaded.damaged ||
+       (window_end && loaded.note.empty() && FormatPreferences(preferences) != loaded.text)))
+    if (const std::string fault = SavePreferences(preferences_path, preferences); !fault.empty())
+      Tell(fault);
   // A fatal stop has told standard error itself; an end before the window
   // opened (an asset missing) said why on the terminal's screen only, which a
   // program started from a desktop menu has none of.

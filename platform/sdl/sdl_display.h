@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/machine/display.h"
@@ -27,6 +28,12 @@ class SdlDisplay : public Display {
 
   // The window, once the first graphics mode has opened it; else null.
   SDL_Window* Window() const;
+  // The window as it is now (its size out of fullscreen, whether the player
+  // changed it since it opened, fullscreen), once it has opened.
+  std::optional<WindowEndState> WindowEnd() const {
+    if (!window_) return std::nullopt;
+    return window_->EndState();
+  }
   // The last line the text screen showed on the terminal ("" if none): what
   // a program that ends before its window opens last said.
   const std::string& LastTerminalLine() const { return last_terminal_line_; }

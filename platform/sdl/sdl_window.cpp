@@ -16,25 +16,45 @@ SDL_Window* CreateWindow(const std::string& title, const WindowFit& fit) {
 }
 
 // The screen less its panels, where the window opens; empty when unknown.
-ScreenArea UsableArea() {
+SDL_Rect UsableArea() {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-    return {usable.w, usable.h};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) return usable;
   SDL_DisplayMode mode{};
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+    return {0, 0, mode.w, mode.h};
   return {};
 }
 
+// A window manager tells a new window's frame once it has taken the window
+// on (SDL reads it from its events): waited for this long at most.
+constexpr Uint64 kFrameWaitMs = 300;
+
 // The window manager's frame around an open window: as the window manager
-// tells it, none without a window manager, and the allowance while a window
-// manager has not told it.
+// tells it, none without a window manager, and the allowance when a window
+// manager does not tell it.
 Decorations DecorationsOf(SDL_Window* window) {
-  int top = 0, left = 0, bottom = 0, right = 0;
-  const bool told = SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0;
-  if (told && (top != 0 || left != 0 || bottom != 0 || right != 0))
-    return {left, right, top, bottom};
-  if (told && !WindowManagerRuns(window)) return {};
-  return kDecorationAllowance;
+  const Uint64 until = SDL_GetTicks64() + kFrameWaitMs;
+  for (;;) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    const bool told = SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0;
+    if (told && (top != 0 || left != 0 || bottom != 0 || right != 0))
+      return {left, right, top, bottom};
+    if (!told) return kDecorationAllowance;
+    if (!WindowManagerRuns(window)) return {};
+    if (SDL_GetTicks64() >= until) return kDecorationAllowance;
+    SDL_PumpEvents();  // the events stay queued for the display
+    SDL_Delay(5);
+  }
+}
+
+// Puts the window with its frame in the middle of the usable area.
+void Centre(SDL_Window* window, const SDL_Rect& usable, const Decorations& frame) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  const int outer_width = width + frame.left + frame.right;
+  const int outer_height = height + frame.top + frame.bottom;
+  SDL_SetWindowPosition(window, usable.x + std::max(0, (usable.w - outer_width) / 2) + frame.left,
+                        usable.y + std::max(0, (usable.h - outer_height) / 2) + frame.top);
 }
 
 // The window's size where the screen's size is unknown: what was asked, else 1x.
@@ -66,7 +86,8 @@ void Fill(const Canvas& canvas, std::uint32_t pixel) {
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
                                            WindowOptions options) {
-  const ScreenArea usable = UsableArea();
+  const SDL_Rect usable_rect = UsableArea();
+  const ScreenArea usable{usable_rect.w, usable_rect.h};
   const WindowAsk ask{.scale = options.scale, .width = options.width, .height = options.height};
   WindowFit fit =
       usable.width > 0 ? FitWindow(usable, kDecorationAllowance, ask) : UnfittedWindow(options);
@@ -84,12 +105,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowPath path,
     const Decorations decorations = DecorationsOf(window);
     if (decorations != kDecorationAllowance) {
       const WindowFit refit = FitWindow(usable, decorations, ask);
-      if (refit.width != fit.width || refit.height != fit.height) {
+      if (refit.width != fit.width || refit.height != fit.height)
         SDL_SetWindowSize(window, refit.width, refit.height);
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-      }
       fit = refit;
     }
+    Centre(window, usable_rect, decorations);
   }
   if (!fit.note.empty()) std::fprintf(stderr, "ormen: %s\n", fit.note.c_str());
   std::unique_ptr<WindowOutput> output;
