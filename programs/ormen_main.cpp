@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   WindowOptions window{
       .fullscreen = line.fullscreen.value_or(preferences.fullscreen.value_or(false)),
       .scale = line.scale};
-  window.sound = line.sound.value_or(false);
+  window.sound = line.sound.value_or(preferences.sound.value_or(false));
   if (line.scale == 0 && preferences.width && preferences.height) {
     window.width = *preferences.width;
     window.height = *preferences.height;
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   // be read is left alone.
   const std::optional<WindowEndState> window_end = display.WindowEnd();
   if (window_end) {
+    preferences.sound = display.SoundOn();
     preferences.fullscreen = window_end->fullscreen;
     if (window_end->resized) {
       preferences.width = window_end->width;
