@@ -51,13 +51,16 @@ void ReplayFeed::EndAfter(long frames, std::function<void()> at_end) {
 bool ReplayFeed::PlayerKey(const Text& key) {
   if (!viewer_) return false;
   if (key == kEscKey) end_asked_ = true;
-  if (key == kEnterKey) paused_ = !paused_;
+  // Enter pauses and goes on; Space goes on as well.
+  if (key == kEnterKey || (paused_ && key == " ")) paused_ = !paused_;
   return false;  // the player never steers a replay
 }
 
 void ReplayFeed::FrameEnded(Display& display) {
   // Paused, the game stands still on this frame until Enter or Esc.
+  display.ShowPause(paused_ && !end_asked_);
   while (paused_ && !end_asked_) display.HoldFrame();
+  display.ShowPause(false);
   if (end_asked_) display.EndProgram(0);
   if (!started_ && banner_key_frame_ >= 0 && display.Frame() >= banner_key_frame_) {
     banner_key_frame_ = -1;

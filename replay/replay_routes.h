@@ -1,7 +1,8 @@
 // The two routes of a replay's keys. ReplayRecorder sees every key the
 // game's queue takes and every focus loss, from the game's start on.
 // ReplayFeed gives the game a replay's keys at their frames instead, and
-// keeps the player's keys from it: Esc ends the playback, Enter pauses it.
+// keeps the player's keys from it: Esc ends the playback, Enter pauses it
+// (the window shows "Paus" meanwhile), Enter or Space goes on.
 #pragma once
 
 #include <cstddef>

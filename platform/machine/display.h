@@ -157,6 +157,10 @@ class Display {
   // Shows the frame again and waits a frame's time without counting it: the
   // game stands still while the window goes on (a paused playback).
   void HoldFrame();
+  // Whether the window shows "Paus" over the picture (a paused playback):
+  // drawn by the window over the frame, never into the frame buffer.
+  void ShowPause(bool shown) { pause_shown_ = shown; }
+  bool PauseShown() const { return pause_shown_; }
 
   // --- Sound: the game marks a moment (food eaten, a menu's cursor moved)
   // for the backend to play; returns at once and changes nothing the game
@@ -310,6 +314,7 @@ class Display {
   bool orderly_end_requested_ = false;
   bool ending_ = false;
   std::string fatal_stop_told_;
+  bool pause_shown_ = false;
 };
 
 // The width of a text cell in pixels and its height in each mode.
