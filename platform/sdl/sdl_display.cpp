@@ -101,10 +101,24 @@ void SdlDisplay::ModeChanged() {
 }
 
 void SdlDisplay::NextFrame() {
+  bool close = ShowAndPump();
+  // While the help card shows the game stands still: this frame ends when
+  // a key closes it (or the window, or a signal, ends the game).
+  while (help_shown_ && !close && !EndSignalCame()) close = ShowAndPump();
+  if (close) RequestOrderlyEnd();
+}
+
+bool SdlDisplay::ShowAndPump() {
   clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
+  ShowOverlay();
   if (window_) window_->Present(*this);
   PumpEvents();
-  if (close_requested_) RequestOrderlyEnd();
+  return close_requested_;
+}
+
+void SdlDisplay::ShowOverlay() {
+  if (!window_) return;
+  window_->SetOverlay(help_shown_ ? &help_card_ : PauseShown() ? &pause_card_ : nullptr);
 }
 
 void SdlDisplay::WaitAfterFatalStop() {
@@ -143,6 +157,10 @@ void SdlDisplay::PumpEvents() {
         gamepads_.OnEvent(event, SDL_GetTicks64());
         break;
       case SDL_TEXTINPUT:
+        if (help_shown_ || swallow_text_) {
+          swallow_text_ = false;
+          break;
+        }
         for (const Text& key : KeyTextsOfTextInput(event.text.text)) {
           PushKey(key);
           key_pressed_ = true;
@@ -159,6 +177,20 @@ void SdlDisplay::OnKeyPress(const SDL_KeyboardEvent& key) {
   const SDL_Scancode scancode = key.keysym.scancode;
   const Uint16 modifiers = key.keysym.mod;
   if (!IsModifierKey(scancode) && key.repeat == 0) key_pressed_ = true;
+  // The help card is the window's: F1 opens it, any key closes it, and
+  // neither reaches the game.
+  swallow_text_ = false;
+  if (help_shown_) {
+    if (!IsModifierKey(scancode) && key.repeat == 0) {
+      help_shown_ = false;
+      swallow_text_ = true;
+    }
+    return;
+  }
+  if (scancode == SDL_SCANCODE_F1) {
+    if (window_ && key.repeat == 0) help_shown_ = true;
+    return;
+  }
   if (IsFullscreenToggle(scancode, modifiers)) {
     if (window_ && key.repeat == 0) window_->ToggleFullscreen();
     return;

@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/window/frame_clock.h"
+#include "platform/window/overlay_card.h"
 
 namespace ormen {
 
@@ -39,6 +40,9 @@ class SdlDisplay : public Display {
   const std::string& LastTerminalLine() const { return last_terminal_line_; }
   // Whether the window showed a fatal stop's message until the player's key.
   bool FatalStopAnswered() const { return fatal_stop_answered_; }
+  // Whether the help card (F1) shows over the picture: the game's frames
+  // stand still until any key closes it.
+  bool HelpShown() const { return help_shown_; }
   // Whether a key the window collected waits to be read.
   using Display::KeyWaiting;
   // Whether the player has sound on (F2 toggles it); on without an audio
@@ -63,6 +67,10 @@ class SdlDisplay : public Display {
   void PumpEvents();
   void OnKeyPress(const SDL_KeyboardEvent& key);
   void OnWindowEvent(const SDL_WindowEvent& event);
+  // The window's card over the picture as things stand: the help, "Paus" or none.
+  void ShowOverlay();
+  // A frame shown and the events taken; true when the window asks for the end.
+  bool ShowAndPump();
 
   bool sdl_started_ = false;
   bool video_started_ = false;
@@ -78,6 +86,10 @@ class SdlDisplay : public Display {
   bool key_pressed_ = false;
   bool close_requested_ = false;
   bool fatal_stop_answered_ = false;
+  std::atomic<bool> help_shown_{false};  // read by a test's watcher thread
+  bool swallow_text_ = false;            // the text of the key that closed the help
+  const OverlayCard help_card_ = HelpCard();
+  const OverlayCard pause_card_ = PauseCard();
   std::int64_t last_alt_f4_ns_ = 0;  // when Alt+F4 last came as a key press
 
   // The gamepads' keys go as the keyboard's: only to the window with the
@@ -85,6 +97,10 @@ class SdlDisplay : public Display {
   // made), and a held direction's repeat, like a held key's, is no new press.
   SdlGamepads gamepads_{[this](const Text& key, bool repeat) {
     if (Window() != nullptr && SDL_GetKeyboardFocus() != Window()) return;
+    if (help_shown_) {  // a button closes the help and goes no further
+      if (!repeat) help_shown_ = false;
+      return;
+    }
     PushKey(key);
     if (!repeat) key_pressed_ = true;
   }};

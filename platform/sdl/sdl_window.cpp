@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "platform/window/window_fit.h"
@@ -220,6 +221,9 @@ bool SdlWindow::Present(Display& display) {
   if (bars_changed) FillBars(canvas, picture);
   ScaleBoxes(display, canvas, picture, changes.boxes);
   if (pushed_.empty()) return false;
+  // What changed under the card is covered by it again.
+  if (const PixelRect card = DrawOverlay(canvas, picture); !card.Empty())
+    pushed_.push_back(SDL_Rect{card.x, card.y, card.width, card.height});
   output_->Push(pushed_);
   return true;
 }
@@ -248,8 +252,18 @@ void SdlWindow::PushWhole(const Display& display, const Canvas& canvas, PixelRec
         .Scale(frame, palette_, {0, 0, display.Width(), display.Height()},
                canvas.pixels + picture.y * canvas.pitch + picture.x, canvas.pitch);
   }
+  DrawOverlay(canvas, picture);
   pushed_.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
   output_->Push(pushed_);
+}
+
+PixelRect SdlWindow::DrawOverlay(const Canvas& canvas, PixelRect picture) {
+  if (overlay_ == nullptr || picture.Empty()) return {};
+  const std::array<std::uint32_t, 4> colours = {
+      output_->MapRgb(0, 0, 96), output_->MapRgb(255, 255, 255), output_->MapRgb(255, 204, 0),
+      output_->MapRgb(170, 170, 204)};
+  DrawCard(*overlay_, picture, colours, canvas.pixels, canvas.pitch);
+  return CardWindowRect(*overlay_, picture);
 }
 
 void SdlWindow::FillBars(const Canvas& canvas, PixelRect picture) {

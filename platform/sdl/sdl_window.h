@@ -18,6 +18,7 @@
 #include "platform/sdl/sdl_real_size.h"
 #include "platform/sdl/sdl_window_output.h"
 #include "platform/window/frame_diff.h"
+#include "platform/window/overlay_card.h"
 #include "platform/window/sharp_scaler.h"
 
 namespace ormen {
@@ -74,6 +75,13 @@ class SdlWindow {
     size_known_ = false;
   }
   void ToggleFullscreen();
+  // A card shown over the picture from the next Present on (null: none);
+  // it must outlive its use. The frame buffer is never drawn on.
+  void SetOverlay(const OverlayCard* card) {
+    if (card == overlay_) return;
+    overlay_ = card;
+    Invalidate();
+  }
   WindowEndState EndState() const;
 
   SDL_Window* Window() const { return window_; }
@@ -91,6 +99,8 @@ class SdlWindow {
   void ScaleBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
                   const std::vector<PixelRect>& boxes);
   void FillBars(const Canvas& canvas, PixelRect picture);
+  // The overlay over the canvas; its window rectangle (empty without one).
+  PixelRect DrawOverlay(const Canvas& canvas, PixelRect picture);
 
   SDL_Window* window_;
   WindowPath path_;
@@ -108,6 +118,7 @@ class SdlWindow {
   int windowed_height_ = 0;
   std::optional<SharpScaler> scaler_;
   std::vector<SDL_Rect> pushed_;
+  const OverlayCard* overlay_ = nullptr;
 };
 
 }  // namespace ormen

@@ -375,7 +375,8 @@ TEST(SdlKeys, EventsBecomeTheGamesKeys) {
       {"esc", [] { PushKeyDown(SDL_SCANCODE_ESCAPE); }, {"\x1b"}},
       {"backspace", [] { PushKeyDown(SDL_SCANCODE_BACKSPACE); }, {"\b"}},
       {"tab", [] { PushKeyDown(SDL_SCANCODE_TAB); }, {"\t"}},
-      {"f1", [] { PushKeyDown(SDL_SCANCODE_F1); }, {ExtendedKey(59)}},
+      // F1 is the window's (its help card: tests/sdl/sdl_overlay_test.cpp); F3 is the game's.
+      {"f3", [] { PushKeyDown(SDL_SCANCODE_F3); }, {ExtendedKey(61)}},
       {"f10", [] { PushKeyDown(SDL_SCANCODE_F10); }, {ExtendedKey(68)}},
       {"f4", [] { PushKeyDown(SDL_SCANCODE_F4); }, {ExtendedKey(62)}},
       {"alt+f4", [] { PushKeyDown(SDL_SCANCODE_F4, KMOD_LALT); }, {ExtendedKey(107)}},

@@ -1,0 +1,118 @@
+// The window's cards laid out with the game's glyphs: the help card's lines
+// (Swedish, the English beneath), set inside its frame within 640x480.
+#include "platform/window/overlay_card.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/machine/display.h"
+
+namespace ormen {
+namespace {
+
+// Whether the card's row band of line `index` holds exactly the glyphs of
+// `text` in `ink`, centred, and nothing else.
+bool LineDrawn(const OverlayCard& card, int index, const Text& text, std::uint8_t ink) {
+  const int top = kCardPadding + index * kCardGlyphHeight;
+  const int left = (card.place.width - static_cast<int>(text.size()) * kGlyphWidth) / 2;
+  for (int row = 0; row < kCardGlyphHeight; ++row)
+    for (int x = kCardPadding; x < card.place.width - kCardPadding; ++x) {
+      const int column = x - left;
+      bool lit = false;
+      if (column >= 0 && column < static_cast<int>(text.size()) * kGlyphWidth) {
+        const auto rows = GlyphRows(VideoMode::Mode640x480x16,
+                                    static_cast<std::uint8_t>(text[column / kGlyphWidth]));
+        lit = (rows[static_cast<std::size_t>(row)] & (0x80 >> (column % kGlyphWidth))) != 0;
+      }
+      if (card.At(x, top + row) != (lit ? ink : std::uint8_t{kCardBackground})) return false;
+    }
+  return true;
+}
+
+TEST(OverlayCard, TheHelpNamesEveryKeyInSwedishWithTheEnglishBeneath) {
+  const std::vector<CardLine> lines = HelpLines();
+  struct Case {
+    const char* swedish;
+    const char* english;
+  };
+  for (const Case& c :
+       {Case{"Hjälp", "Help"},
+        Case{"Piltangenter, numeriskt 8 4 6 2: styr ormen",
+             "Arrow keys, keypad 8 4 6 2: steer the snake"},
+        Case{"Menyerna: Upp, Ned och Enter, eller s l a", "Menus: Up, Down and Enter, or s l a"},
+        Case{"Namn: Tab hämtar de senaste namnen", "Name entry: Tab recalls the last names"},
+        Case{"Enter: paus, valfri tangent fortsätter", "Enter: pause, any key goes on"},
+        Case{"Alt+Enter: helskärm på och av", "Alt+Enter: fullscreen on and off"},
+        Case{"F2: ljud på och av", "F2: sound on and off"},
+        Case{"Esc: avslutar spelet, Alt+F4: lämnar genast",
+             "Esc: ends the game, Alt+F4: leaves at once"},
+        Case{"F1: den här hjälpen, valfri tangent stänger", "F1: this help, any key closes it"}}) {
+    SCOPED_TRACE(c.english);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].text != Cp437(c.swedish)) ++at;
+    ASSERT_LT(at + 1, lines.size()) << "the Swedish line and one beneath it";
+    EXPECT_FALSE(lines[at].note);
+    EXPECT_EQ(lines[at + 1].text, Cp437(c.english));
+    EXPECT_TRUE(lines[at + 1].note);
+  }
+}
+
+TEST(OverlayCard, TheHelpCardFitsThePictureWithEachLineDrawn) {
+  const std::vector<CardLine> lines = HelpLines();
+  const OverlayCard card = HelpCard();
+  EXPECT_GE(card.place.x, 0);
+  EXPECT_GE(card.place.y, 0);
+  EXPECT_LE(card.place.x + card.place.width, 640);
+  EXPECT_LE(card.place.y + card.place.height, 480);
+  EXPECT_EQ(card.place.height, static_cast<int>(lines.size()) * 16 + 2 * kCardPadding);
+  EXPECT_EQ(card.pixels.size(), static_cast<std::size_t>(card.place.width * card.place.height));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(ToUtf8(lines[i].text));
+    EXPECT_TRUE(
+        LineDrawn(card, static_cast<int>(i), lines[i].text, lines[i].note ? kCardNote : kCardText));
+  }
+  // The frame all round.
+  for (int x = 0; x < card.place.width; ++x) {
+    EXPECT_EQ(card.At(x, 0), kCardFrame);
+    EXPECT_EQ(card.At(x, card.place.height - 1), kCardFrame);
+  }
+  for (int y = 0; y < card.place.height; ++y) {
+    EXPECT_EQ(card.At(0, y), kCardFrame);
+    EXPECT_EQ(card.At(card.place.width - 1, y), kCardFrame);
+  }
+}
+
+TEST(OverlayCard, DrawnAtTheWindowsScale) {
+  const OverlayCard card = PauseCard();
+  for (const PixelRect picture :
+       {PixelRect{0, 0, 640, 480}, PixelRect{0, 0, 1280, 960}, PixelRect{240, 0, 1440, 1080}}) {
+    SCOPED_TRACE(picture.width);
+    const int window_width = picture.x * 2 + picture.width;
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(window_width) * picture.height, 7);
+    DrawCard(card, picture, {10, 11, 12, 13}, window.data(), window_width);
+    const PixelRect out = CardWindowRect(card, picture);
+    EXPECT_EQ(out.x, picture.x + card.place.x * picture.width / 640);
+    EXPECT_EQ(out.width, card.place.width * picture.width / 640);
+    // Each window pixel is its card pixel's colour; outside, untouched.
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < window_width; ++x) {
+        const std::uint32_t got = window[static_cast<std::size_t>(y) * window_width + x];
+        const bool inside =
+            x >= out.x && x < out.x + out.width && y >= out.y && y < out.y + out.height;
+        if (!inside) {
+          ASSERT_EQ(got, 7u) << x << "," << y;
+          continue;
+        }
+        // The card pixel under the window pixel's centre.
+        const int card_x =
+            static_cast<int>((x - picture.x + 0.5) * 640.0 / picture.width) - card.place.x;
+        const int card_y =
+            static_cast<int>((y - picture.y + 0.5) * 480.0 / picture.height) - card.place.y;
+        ASSERT_EQ(got, 10u + card.At(card_x, card_y)) << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace ormen
