@@ -3,11 +3,19 @@
 # then an incremental build. Sourced, not run.
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+# The build's jobs: JOBS when set, else one a processor.
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "JOBS must be a whole number of jobs, not '$jobs'" >&2
+  exit 2
+fi
 
+# What building and playing the game needs, and what its tests and
+# benchmarks need besides.
+game_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev console-setup-linux)
+test_packages=(libgtest-dev libbenchmark-dev)
 # shellcheck disable=SC2034  # used by the scripts that source this
-build_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev
-                libbenchmark-dev console-setup-linux)
+build_packages=("${game_packages[@]}" "${test_packages[@]}")
 
 # Installs the packages that are missing, through apt-get.
 ensure_packages() {
@@ -43,13 +51,27 @@ ensure_packages() {
   rm -f "$log"
 }
 
-# Configures (once) and builds the folder $1 with the CMake options that
-# follow; with BUILD_TARGETS set (words), only those targets. The configure
-# step's messages are shown only when it fails.
+# Configures and builds the folder $1 with the CMake options that follow;
+# with BUILD_TARGETS set (words), only those targets. It configures once, and
+# again when the cache holds another value of an option -DNAME=VALUE given.
+# The configure step's messages are shown only when it fails.
 build_in() {
   local dir=$1
   shift
-  if [ ! -f "$repo_root/$dir/CMakeCache.txt" ]; then
+  local cache=$repo_root/$dir/CMakeCache.txt
+  local configure=false
+  if [ ! -f "$cache" ]; then
+    configure=true
+  else
+    local option name
+    for option in "$@"; do
+      [[ $option == -D*=* ]] || continue
+      name=${option#-D}
+      grep -qxF -e "${name%%=*}:BOOL=${name#*=}" -e "${name%%=*}:STRING=${name#*=}" "$cache" ||
+        configure=true
+    done
+  fi
+  if $configure; then
     echo "Configuring $dir"
     local log
     log=$(mktemp)

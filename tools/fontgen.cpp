@@ -195,7 +195,6 @@ std::vector<std::uint8_t> Rescaled(const std::vector<std::uint8_t>& rows, int he
 // box when neither has it.
 std::vector<std::uint8_t> GlyphTable(const Font& font, const Font& other, const std::string& path) {
   std::vector<std::uint8_t> table;
-  std::string borrowed;
   std::string missing;
   for (int value = 0; value < 256; ++value) {
     const auto code = static_cast<std::uint8_t>(value);
@@ -204,9 +203,8 @@ std::vector<std::uint8_t> GlyphTable(const Font& font, const Font& other, const 
       rows.assign(static_cast<std::size_t>(font.height), 0x00);
     } else if (rows = FindGlyph(font, code); rows.empty()) {
       if (const auto alike = FindGlyph(other, code); !alike.empty()) {
+        // By design (each of Debian's fonts lacks a few codes): said to nobody.
         rows = Rescaled(alike, font.height);
-        borrowed += ' ';
-        borrowed += std::to_string(value);
       } else {
         rows.assign(static_cast<std::size_t>(font.height), 0xFF);
         missing += ' ';
@@ -215,9 +213,6 @@ std::vector<std::uint8_t> GlyphTable(const Font& font, const Font& other, const 
     }
     table.insert(table.end(), rows.begin(), rows.end());
   }
-  if (!borrowed.empty())
-    std::fprintf(stderr, "ormen_fontgen: %s lacks codes%s; taken from the other font\n",
-                 path.c_str(), borrowed.c_str());
   if (!missing.empty())
     std::fprintf(stderr, "ormen_fontgen: no glyph for codes%s in %s; they become boxes\n",
                  missing.c_str(), path.c_str());
