@@ -135,6 +135,7 @@ std::string UsageText() {
          "  j, n                  \"Vill du spela igen?\": yes, no\n"
          "  Alt+Enter             fullscreen or window\n"
          "  F2                    sound on or off\n"
+         "  F1                    help: the keys over the picture (any key closes it)\n"
          "  Alt+F4                quit at once (in play and at the question)\n"
          "\n"
          "Files:\n"

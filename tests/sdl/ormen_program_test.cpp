@@ -69,7 +69,7 @@ TEST(OrmenProgram, HelpExplainsOptionsKeysAndFiles) {
   EXPECT_EQ(help.out.rfind("Usage: ormen [OPTION]...\n", 0), 0u) << help.out;
   for (const char* text : {"--fullscreen", "--window", "--scale N", "--play-dir DIR",
                            "--data-dir DIR", "--copy-assets", "--version", "arrow keys", "Alt+F4",
-                           "$HOME/.local/share}/ormen", "hi1.dat", "namn.dat"})
+                           "F1", "$HOME/.local/share}/ormen", "hi1.dat", "namn.dat"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(help.err, "");
   const Outcome version = RunOrmen("--version");
