@@ -146,7 +146,9 @@ TEST(SoundEvents, ACrashSoundsAndEscDoesNot) {
     EXPECT_EQ(outcome, TickOutcome::GameOver);
     EXPECT_EQ(Kinds(core.display.Sounds(), true),
               crash ? std::vector<SoundEvent>{SoundEvent::Crash} : std::vector<SoundEvent>{});
-    if (crash) EXPECT_EQ(core.display.Sounds()[0].frame, before + 1);
+    if (crash) {
+      EXPECT_EQ(core.display.Sounds()[0].frame, before + 1);
+    }
   }
 }
 
