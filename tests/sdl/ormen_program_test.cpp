@@ -342,6 +342,12 @@ pid_t StartOrmen(const std::vector<std::string>& arguments,
   const pid_t pid = fork();
   if (pid == 0) {
     for (const std::string& name : unset) unsetenv(name.c_str());
+    // As kQuietLeakChecker: the sanitizer build's leak checker keeps its
+    // list of ignored leaks off the standard error these tests read.
+    const char* leak_options = std::getenv("LSAN_OPTIONS");
+    const std::string quiet =
+        std::string(leak_options != nullptr ? leak_options : "") + ":print_suppressions=0";
+    setenv("LSAN_OPTIONS", quiet.c_str(), 1);
     if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(126);
     std::vector<char*> argv{const_cast<char*>(ORMEN_PROGRAM)};
     for (const std::string& argument : arguments)
