@@ -22,6 +22,7 @@
 #include "platform/sdl/sdl_display.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
+#include "tests/support/run_command.h"
 
 // Last: Xlib's macros (None, Bool, Status ...) would change the headers above.
 #include <X11/Xatom.h>
@@ -228,14 +229,7 @@ std::string TitleOfAWatch(const std::string& file) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   kill(pid, SIGTERM);
-  // Until it is gone or a zombie (its parent, the shell, has left it).
-  const auto running = [pid] {
-    const std::string stat = testing::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-  };
-  for (int i = 0; i < 250 && running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testing::WaitUntilEnded(pid);
   return title;
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/play_dir.h"
+#include "tests/support/run_command.h"
 
 // Last: Xlib's macros (None, Bool, Status ...) would change the headers above.
 #include <X11/Xatom.h>
@@ -93,13 +94,7 @@ Opened RunOrmen(const fs::path& config, const std::string& arguments, int resize
   }
   XCloseDisplay(x);
   kill(pid, SIGTERM);  // an orderly end
-  const auto running = [pid] {
-    const std::string stat = testing::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-  };
-  for (int i = 0; i < 250 && running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testing::WaitUntilEnded(pid);
   run.err = testing::ReadWholeFile("err.txt");
   return run;
 }

@@ -2,7 +2,11 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
+
+#include "tests/support/play_dir.h"
 
 namespace ormen::testing {
 
@@ -16,6 +20,16 @@ CommandOutcome RunCommand(const std::string& command) {
   const int status = pclose(pipe);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
+}
+
+void WaitUntilEnded(int pid) {
+  const auto running = [pid] {
+    const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+  };
+  for (int i = 0; i < 250 && running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace ormen::testing

@@ -14,4 +14,8 @@ struct CommandOutcome {
 // Runs `command` (shell words) with standard error joined to its output.
 CommandOutcome RunCommand(const std::string& command);
 
+// Waits (up to 5 s) until process `pid` is gone or has ended as a zombie
+// (its parent, a shell that started it in the background, has left it).
+void WaitUntilEnded(int pid);
+
 }  // namespace ormen::testing
