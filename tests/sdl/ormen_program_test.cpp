@@ -20,6 +20,7 @@
 #include "core/keys.h"
 #include "platform/headless/headless_display.h"
 #include "platform/sdl/sdl_display.h"
+#include "tests/sdl/sdl_events.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
 #include "tests/support/run_command.h"
@@ -260,14 +261,7 @@ TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
   }
 }
 
-void PushKey(SDL_Scancode scancode) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.scancode = scancode;
-  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-  SDL_PushEvent(&event);
-}
+using testing::PushKeyDown;
 
 // The short game's replay, as read back.
 Replay ShortGameReplay() {
@@ -287,12 +281,12 @@ TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
   std::atomic<long> frame_at_enter{-1};
   std::thread watcher([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    PushKey(SDL_SCANCODE_DOWN);
+    PushKeyDown(SDL_SCANCODE_DOWN);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     frame_at_enter = display.Frame();
-    PushKey(SDL_SCANCODE_RETURN);
+    PushKeyDown(SDL_SCANCODE_RETURN);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    PushKey(SDL_SCANCODE_ESCAPE);
+    PushKeyDown(SDL_SCANCODE_ESCAPE);
   });
   PlaybackOutcome outcome;
   const ProgramResult result = PlayBackReplay(display, replay, PlaybackMode::Watch, outcome);
@@ -315,7 +309,7 @@ TEST(OrmenProgram, ClosingTheWindowEndsAPausedWatch) {
   SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
   std::thread watcher([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    PushKey(SDL_SCANCODE_RETURN);
+    PushKeyDown(SDL_SCANCODE_RETURN);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     SDL_Event quit{};
     quit.type = SDL_QUIT;

@@ -15,6 +15,7 @@
 
 #include "platform/sdl/sdl_display.h"
 #include "platform/window/sound_synth.h"
+#include "tests/sdl/sdl_events.h"
 
 namespace ormen {
 namespace {
@@ -53,14 +54,7 @@ class DiskAudio {
   fs::path path_;
 };
 
-void PushF2() {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.scancode = SDL_SCANCODE_F2;
-  event.key.keysym.sym = SDLK_F2;
-  SDL_PushEvent(&event);
-}
+void PushF2() { testing::PushKeyDown(SDL_SCANCODE_F2); }
 
 void Frames(Display& display, int count) {
   for (int i = 0; i < count; ++i) display.WaitVerticalRetrace();

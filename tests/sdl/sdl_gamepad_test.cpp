@@ -26,6 +26,7 @@
 #include "platform/machine/program_end.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/window/gamepad_repeat.h"
+#include "tests/sdl/sdl_events.h"
 
 namespace ormen {
 namespace {
@@ -463,17 +464,10 @@ TEST_F(SdlGamepad, SeveralControllersAllPlayAndOneUnpluggedLeavesTheOthers) {
 
 TEST_F(SdlGamepad, TheKeyboardPlaysBesideIt) {
   VirtualPad pad;
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-  event.key.keysym.sym = SDLK_ESCAPE;
-  SDL_PushEvent(&event);
+  testing::PushKeyDown(SDL_SCANCODE_ESCAPE);
   pad.Press(SDL_CONTROLLER_BUTTON_A);
   EXPECT_EQ(KeysAfterAFrame(display_), (Keys{kEscKey, kEnterKey}));
-  event.key.keysym.scancode = SDL_SCANCODE_UP;
-  event.key.keysym.sym = SDLK_UP;
-  SDL_PushEvent(&event);
+  testing::PushKeyDown(SDL_SCANCODE_UP);
   EXPECT_EQ(KeysAfterAFrame(display_), Keys{kUpKey});
 }
 

@@ -14,36 +14,17 @@
 
 #include "platform/sdl/sdl_display.h"
 #include "platform/window/overlay_card.h"
+#include "tests/sdl/sdl_events.h"
 
 namespace ormen {
 namespace {
 
 void PushKey(SDL_Scancode scancode, const char* text = nullptr) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.scancode = scancode;
-  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-  SDL_PushEvent(&event);
-  if (text != nullptr) {
-    SDL_Event input{};
-    input.type = SDL_TEXTINPUT;
-    std::strncpy(input.text.text, text, sizeof input.text.text - 1);
-    SDL_PushEvent(&input);
-  }
+  testing::PushKeyDown(scancode);
+  if (text != nullptr) testing::PushTextInput(text);
 }
 
-// The colour the window's surface holds at a window pixel, 0xRRGGBB.
-std::uint32_t SurfaceRgb(SDL_Surface* surface, int x, int y) {
-  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
-                    static_cast<std::size_t>(y) * surface->pitch;
-  Uint32 pixel = 0;
-  std::memcpy(&pixel, row + static_cast<std::size_t>(x) * surface->format->BytesPerPixel,
-              surface->format->BytesPerPixel);
-  Uint8 r = 0, g = 0, b = 0;
-  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-  return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-}
+using testing::SurfaceRgb;
 
 constexpr std::uint32_t kFrameYellow = 0xFFCC00;
 constexpr std::uint32_t kCardBlue = 0x000060;

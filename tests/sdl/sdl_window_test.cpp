@@ -24,6 +24,7 @@
 #include "core/keys.h"
 #include "platform/machine/program_end.h"
 #include "platform/sdl/sdl_display.h"
+#include "tests/sdl/sdl_events.h"
 
 namespace ormen {
 namespace {
@@ -40,37 +41,10 @@ double ProcessCpuSeconds() {
   return static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
 }
 
-void PushKeyDown(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, Uint8 repeat = 0) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.repeat = repeat;
-  event.key.keysym.scancode = scancode;
-  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-  event.key.keysym.mod = modifiers;
-  SDL_PushEvent(&event);
-}
-
-void PushTextInput(const char* utf8) {
-  SDL_Event event{};
-  event.type = SDL_TEXTINPUT;
-  std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
-  SDL_PushEvent(&event);
-}
-
-void PushWindowClose(SDL_Window* window) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = SDL_WINDOWEVENT_CLOSE;
-  event.window.windowID = window != nullptr ? SDL_GetWindowID(window) : 0;
-  SDL_PushEvent(&event);
-}
-
-void PushQuit() {
-  SDL_Event event{};
-  event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
-}
+using testing::PushKeyDown;
+using testing::PushQuit;
+using testing::PushTextInput;
+using testing::PushWindowClose;
 
 // The keys waiting after one frame.
 std::vector<std::string> KeysAfterAFrame(SdlDisplay& display) {
@@ -95,15 +69,7 @@ constexpr double kIdleCpuShare = 0.02;
 
 // The colour the window's surface holds at a window pixel: what was pushed.
 Uint32 WindowRgb(SDL_Window* window, int x, int y) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
-                    static_cast<std::size_t>(y) * surface->pitch;
-  Uint32 pixel = 0;
-  std::memcpy(&pixel, row + static_cast<std::size_t>(x) * surface->format->BytesPerPixel,
-              surface->format->BytesPerPixel);
-  Uint8 r = 0, g = 0, b = 0;
-  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-  return (Uint32{r} << 16) | (Uint32{g} << 8) | b;
+  return testing::SurfaceRgb(SDL_GetWindowSurface(window), x, y);
 }
 
 TEST(SdlWindow, OpensAtTheFirstGraphicsModeAtTheLargestFit) {
