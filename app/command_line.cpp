@@ -6,6 +6,7 @@
 #include "app/build_version.h"
 #include "app/option_scan.h"
 #include "app/program.h"
+#include "platform/machine/decimal_number.h"
 
 namespace ormen {
 
@@ -35,7 +36,7 @@ bool ParseScale(const std::string& text, double& scale) {
       text.find('.') != text.rfind('.') || text.front() == '.' || text.back() == '.')
     return false;
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = ReadDecimal(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
       value > kMaxWindowScale)
     return false;

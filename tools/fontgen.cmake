@@ -1,6 +1,8 @@
 # Makes the glyph source from the two console fonts:
 #   cmake -DFONTGEN=<ormen_fontgen> -DFONT16=<8x16 .psf[.gz]> -DFONT8=<8x8 .psf[.gz]>
-#         -DWORK=<scratch folder> -DOUTPUT=<glyphs.cpp> -P fontgen.cmake
+#         -DWORK=<scratch folder> -DOUTPUT=<glyphs.cpp> [-DRUNNER=<program>] -P fontgen.cmake
+# RUNNER runs the converter where it is no native program (node, for the
+# browser build's); its arguments are separated by :: instead of ;.
 # Gzipped fonts are unpacked into WORK first; any missing file or failed step
 # stops the build with a message.
 
@@ -40,10 +42,11 @@ endfunction()
 plain_font("${FONT16}" font16)
 plain_font("${FONT8}" font8)
 
+string(REPLACE "::" ";" runner "${RUNNER}")
 # Write beside the output first, so a failed run leaves no half-made source.
 set(partial "${OUTPUT}.partial")
 execute_process(
-  COMMAND "${FONTGEN}" "${font16}" "${font8}" "${partial}"
+  COMMAND ${runner} "${FONTGEN}" "${font16}" "${font8}" "${partial}"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   file(REMOVE "${partial}")

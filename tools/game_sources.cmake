@@ -16,6 +16,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DFONTGEN=$<TARGET_FILE:ormen_fontgen>
           -DFONT16=${ORMEN_FONT_16} -DFONT8=${ORMEN_FONT_8}
           -DWORK=${PROJECT_BINARY_DIR}/generated -DOUTPUT=${ORMEN_GLYPH_SOURCE}
+          "-DRUNNER=${ORMEN_TOOL_RUNNER}"
           -P ${ORMEN_ROOT}/tools/fontgen.cmake
   DEPENDS ormen_fontgen ${ORMEN_FONT_16} ${ORMEN_FONT_8} ${ORMEN_ROOT}/tools/fontgen.cmake
   COMMENT "Converting the console fonts to code page 437 glyphs")

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/files/files.h"
+#include "platform/machine/decimal_number.h"
 
 namespace ormen {
 
@@ -143,8 +144,7 @@ ReadStatus FieldNumber(std::string_view field, std::int16_t& value) {
   }
 
   double magnitude = 0.0;
-  const auto [end, error] =
-      std::from_chars(number.data(), number.data() + number.size(), magnitude);
+  const auto [end, error] = ReadDecimal(number.data(), number.data() + number.size(), magnitude);
   (void)end;
   if (error == std::errc::result_out_of_range) {
     // Beyond what a double holds: far too large for a whole number, or so

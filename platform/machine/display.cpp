@@ -1,8 +1,8 @@
 #include "platform/machine/display.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <utility>
 
@@ -195,6 +195,7 @@ void Display::AdvanceFrame() {
   if (route_ != nullptr) route_->FrameEnded(*this);
   TakeProcessSignals();
   EndIfAsked();
+  SaveIfAsked();
 }
 
 void Display::TakeProcessSignals() {
@@ -211,6 +212,12 @@ void Display::EndIfAsked() {
     if (orderly_end_action_) orderly_end_action_();
     EndProgram(0);
   }
+}
+
+void Display::SaveIfAsked() {
+  if (!save_point_requested_ || ending_) return;
+  save_point_requested_ = false;
+  if (orderly_end_action_) orderly_end_action_();
 }
 
 // --- Keyboard
@@ -307,7 +314,11 @@ float Display::Random() {
 }
 
 void Display::SeedRandom(double seed) {
-  random_state_ = Mix(std::bit_cast<std::uint64_t>(seed) ^ kSeedSalt);
+  // The seed's bits, as std::bit_cast gives them where the library has it.
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof seed);
+  std::memcpy(&bits, &seed, sizeof bits);
+  random_state_ = Mix(bits ^ kSeedSalt);
 }
 
 // --- Ending

@@ -56,6 +56,10 @@ enum class VideoMode {
   Mode320x200x256,  // VGA mode 13h
 };
 
+// The frames a second of a mode, as the VGA's vertical retrace comes: 70 in
+// the 320x200 mode, 60 in the others.
+inline int FramesPerSecond(VideoMode mode) { return mode == VideoMode::Mode320x200x256 ? 70 : 60; }
+
 // Codes as the game passes them to PutImage.
 enum class PutAction : std::int16_t { Copy = 3, Xor = 4 };
 
@@ -245,6 +249,10 @@ class Display {
 
   // A backend asks for an orderly end; it happens at the end of the frame.
   void RequestOrderlyEnd() { orderly_end_requested_ = true; }
+  // A backend asks for the orderly end's action without the end, at the end
+  // of the frame: the page hidden, which may be the last a browser lets it
+  // run, keeps the settings as an end would.
+  void RequestSavePoint() { save_point_requested_ = true; }
   // A backend stops the run (headless frame limit).
   [[noreturn]] void StopRun();
 
@@ -254,6 +262,8 @@ class Display {
   void AdvanceFrame();
   // An orderly end asked for: its action, then the end of the program.
   void EndIfAsked();
+  // A save point asked for: the orderly end's action, and the run goes on.
+  void SaveIfAsked();
   // What the process's signals asked for since the last frame
   // (platform/machine/process_signals.h).
   void TakeProcessSignals();
@@ -312,6 +322,7 @@ class Display {
   KeyRoute* route_ = nullptr;
   std::function<void()> orderly_end_action_;
   bool orderly_end_requested_ = false;
+  bool save_point_requested_ = false;
   bool ending_ = false;
   std::string fatal_stop_told_;
   bool pause_shown_ = false;

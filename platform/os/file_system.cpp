@@ -146,6 +146,13 @@ long ReplacementOwner(std::string_view entry, std::string_view name) {
 // with ESRCH only for none) and has not ended (a killed process stays a
 // zombie until its parent takes note, with state Z or X in /proc).
 bool ProcessRuns(long pid) {
+#if defined(__EMSCRIPTEN__)
+  // In the browser the game is the page's only process, and every page has
+  // the same process id: a temporary found at the start is a page's that is
+  // gone, for the page's lock keeps a second tab out of the play directory.
+  (void)pid;
+  return false;
+#else
   if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
   std::string stat;
   const int descriptor =
@@ -157,6 +164,7 @@ bool ProcessRuns(long pid) {
   if (error != 0 || paren == std::string::npos || paren + 2 >= stat.size()) return true;
   const char state = stat[paren + 2];
   return state != 'Z' && state != 'X';
+#endif
 }
 
 void RemoveStaleReplacements(const std::string& directory, std::string_view name) {
@@ -276,6 +284,23 @@ int ReadToEnd(int descriptor, std::string& bytes) {
   }
 }
 
+// The errors of a file system that has no hard links: the browser's (EMLINK
+// for every link), FAT and some network mounts.
+bool WithoutHardLinks(int error) {
+  return error == EMLINK || error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Where link() cannot be had: the new file renamed into place unless a file
+// of the name is there. Another process could make one between the look and
+// the rename; in the browser none can (one tab holds the play directory),
+// and on the other file systems it is the best they offer.
+int RenameIfAbsent(const std::string& part, const std::string& path) {
+  struct stat existing {};
+  if (lstat(path.c_str(), &existing) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return rename(part.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
 int CreateWholeFile(const std::string& path, std::string_view bytes) {
   const std::string part = ReplacementPath(path);
   const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -286,6 +311,7 @@ int CreateWholeFile(const std::string& path, std::string_view bytes) {
   if (close(descriptor) != 0 && error == 0) error = errno;
   // link() never replaces: a file made meanwhile is kept.
   if (error == 0 && link(part.c_str(), path.c_str()) != 0) error = errno;
+  if (WithoutHardLinks(error)) error = RenameIfAbsent(part, path);
   unlink(part.c_str());
   return error;
 }

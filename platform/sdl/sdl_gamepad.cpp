@@ -41,12 +41,13 @@ bool SdlGamepads::Start() {
 Text SdlGamepads::KeyOfButton(SDL_GameControllerButton button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
+      return KeyOfPadButton(PadButton::A);
     case SDL_CONTROLLER_BUTTON_START:
-      return kEnterKey;
+      return KeyOfPadButton(PadButton::Start);
     case SDL_CONTROLLER_BUTTON_B:
-      return kEscKey;
+      return KeyOfPadButton(PadButton::B);
     case SDL_CONTROLLER_BUTTON_X:
-      return Text(1, '\t');
+      return KeyOfPadButton(PadButton::X);
     default:
       return {};
   }

@@ -6,6 +6,19 @@
 
 namespace ormen {
 
+Text KeyOfPadButton(PadButton button) {
+  switch (button) {
+    case PadButton::A:
+    case PadButton::Start:
+      return kEnterKey;
+    case PadButton::B:
+      return kEscKey;
+    case PadButton::X:
+      return Text(1, '\t');
+  }
+  return {};
+}
+
 PadDirection StickDirection(int x, int y) {
   const int across = std::abs(x);
   const int along = std::abs(y);

@@ -11,6 +11,11 @@ namespace ormen {
 
 enum class PadDirection : std::uint8_t { None, Up, Down, Left, Right };
 
+// The buttons that give keys: A and Start give Enter, B gives Esc, X gives
+// Tab (the recent names at the name entry).
+enum class PadButton : std::uint8_t { A, B, X, Start };
+Text KeyOfPadButton(PadButton button);
+
 // A stick axis nearer the centre than this (of 32767) counts as centred.
 inline constexpr int kStickDeadZone = 16000;
 // A held direction gives its key again after this long, then once every

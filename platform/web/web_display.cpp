@@ -1,0 +1,242 @@
+#include "platform/web/web_display.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <span>
+#include <utility>
+
+#include "platform/web/page_events.h"
+#include "platform/web/web_pacing.h"
+#include "platform/window/pc_keys.h"
+#include "platform/window/sound_synth.h"
+
+// The page's side: platform/web/web_backend.js.
+extern "C" {
+int ormen_web_sleep(int milliseconds);
+char* ormen_web_take_events();
+void ormen_web_show(const std::uint32_t* pixels, int width, int height, int x, int y, int w,
+                    int h);
+void ormen_web_frame(long frame, int mode);
+void ormen_web_gamepads(int* out);
+void ormen_web_sound(const std::int16_t* samples, int count, int rate);
+void ormen_web_fullscreen();
+void ormen_web_terminal(const char* line);
+void ormen_web_ended(int status, const char* message);
+}
+
+namespace ormen {
+
+namespace {
+
+std::int64_t NowNanoseconds() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
+
+std::uint64_t NowMilliseconds() { return static_cast<std::uint64_t>(emscripten_get_now()); }
+
+int ModeNumber(VideoMode mode) {
+  switch (mode) {
+    case VideoMode::TextScreen:
+      return 0;
+    case VideoMode::Mode640x480x16:
+      return 1;
+    case VideoMode::Mode320x200x256:
+      return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void TellPage(const std::string& line) {
+  const std::string told = "ormen: " + line;
+  std::fprintf(stderr, "%s\n", told.c_str());
+  ormen_web_terminal(told.c_str());
+}
+
+void TellPageEnd(int status, const std::string& message) {
+  ormen_web_ended(status, message.c_str());
+}
+
+WebDisplay::WebDisplay(WebOptions options)
+    : sound_on_(options.sound),
+      picture_(RgbaBytesPixel),
+      help_card_(HelpCard()),
+      pause_card_(PauseCard()) {
+  canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0);
+  // The events of an earlier run (its last keys) are not this run's.
+  std::free(ormen_web_take_events());
+}
+
+WebDisplay::~WebDisplay() = default;
+
+void WebDisplay::ModeChanged() { picture_.Invalidate(); }
+
+void WebDisplay::NextFrame() {
+  bool close = ShowAndTake();
+  // While the help card shows the game stands still: this frame ends when a
+  // key closes it (or the page ends the game).
+  while (window_keys_.HelpShown() && !close) close = ShowAndTake();
+  if (close) RequestOrderlyEnd();
+}
+
+bool WebDisplay::ShowAndTake() {
+  SleepToBoundary();
+  Show();
+  TakeEvents();
+  ormen_web_frame(Frame() + 1, ModeNumber(CurrentMode()));
+  return close_requested_;
+}
+
+void WebDisplay::SleepToBoundary() {
+  const int rate = FramesPerSecond(CurrentMode());
+  const std::int64_t boundary = clock_.NextBoundary(NowNanoseconds(), rate);
+  for (;;) {
+    const int milliseconds = WebSleepMilliseconds(NowNanoseconds(), boundary);
+    if (milliseconds == 0) return;
+    // Woken early by the page (hidden, closing): the frame ends now, so that
+    // what the page needs done is done while it still runs.
+    if (ormen_web_sleep(milliseconds) != 0) return;
+  }
+}
+
+void WebDisplay::Show() {
+  picture_.SetOverlay(window_keys_.HelpShown() ? &help_card_
+                      : PauseShown()           ? &pause_card_
+                                               : nullptr);
+  const Canvas canvas{canvas_.data(), canvas_width_, canvas_width_, canvas_height_};
+  const std::vector<PixelRect>& drawn = picture_.Present(*this, canvas);
+  if (drawn.empty()) return;
+  // The page draws one rectangle a frame: the one around all that changed.
+  int left = canvas_width_, top = canvas_height_, right = 0, bottom = 0;
+  for (const PixelRect& rect : drawn) {
+    left = std::min(left, rect.x);
+    top = std::min(top, rect.y);
+    right = std::max(right, rect.x + rect.width);
+    bottom = std::max(bottom, rect.y + rect.height);
+  }
+  ormen_web_show(canvas_.data(), canvas_width_, canvas_height_, left, top, right - left,
+                 bottom - top);
+}
+
+void WebDisplay::ResizeCanvas(int width, int height) {
+  if (width == canvas_width_ && height == canvas_height_) return;
+  canvas_width_ = width;
+  canvas_height_ = height;
+  canvas_.assign(static_cast<std::size_t>(width) * height, 0);
+  picture_.Invalidate();
+}
+
+void WebDisplay::TakeEvents() {
+  key_pressed_ = false;
+  close_requested_ = false;
+  if (char* text = ormen_web_take_events(); text != nullptr) {
+    const std::vector<PageEvent> events = ParsePageEvents(text);
+    std::free(text);
+    for (const PageEvent& event : events) OnEvent(event);
+  }
+  int reading[4] = {};
+  ormen_web_gamepads(reading);
+  const WebPadReading pads{.connected = reading[0] != 0,
+                           .buttons = static_cast<std::uint32_t>(reading[1]),
+                           .x = reading[2],
+                           .y = reading[3]};
+  for (const WebPadKey& pad_key : gamepads_.Read(pads, NowMilliseconds())) {
+    if (!pad_key.repeat) key_pressed_ = true;
+    if (window_keys_.OnPadKey(pad_key.repeat)) PushKey(pad_key.key);
+  }
+}
+
+void WebDisplay::OnEvent(const PageEvent& event) {
+  switch (event.kind) {
+    case PageEventKind::Key:
+      OnKeyPress(event);
+      break;
+    case PageEventKind::Text:
+      key_pressed_ = true;
+      if (window_keys_.OnTextInput())
+        for (const Text& key : KeyTextsOfCharacters(event.key)) PushKey(key);
+      break;
+    case PageEventKind::Size:
+      ResizeCanvas(event.width, event.height);
+      break;
+    case PageEventKind::Hidden:
+      // As a window that loses the focus; and the settings are kept now, for
+      // a tab being closed runs no more than this.
+      NoteFocusLost();
+      RequestSavePoint();
+      if (on_hidden_) on_hidden_();
+      break;
+    case PageEventKind::Blurred:
+      NoteFocusLost();
+      break;
+    case PageEventKind::Close:
+      close_requested_ = true;
+      break;
+    case PageEventKind::Shown:
+    case PageEventKind::Unknown:
+      break;
+  }
+}
+
+void WebDisplay::OnKeyPress(const PageEvent& event) {
+  const PcModifiers modifiers{
+      .alt = event.alt, .num_lock = event.num_lock, .ctrl = event.ctrl, .meta = event.meta};
+  const KeyPress press{
+      .key = PcKeyOfWebCode(event.code), .modifiers = modifiers, .repeat = event.repeat};
+  if (IsNewPress(press)) key_pressed_ = true;
+  switch (window_keys_.OnKeyPress(press, CurrentMode() != VideoMode::TextScreen)) {
+    case WindowKeyAction::ToggleFullscreen:
+      ormen_web_fullscreen();
+      break;
+    case WindowKeyAction::ToggleSound:
+      sound_on_ = !sound_on_;
+      break;
+    case WindowKeyAction::ToGame:
+      PushKey(KeyTextOfWebKeyDown(event.code, event.key, modifiers));
+      break;
+    case WindowKeyAction::Nothing:
+    case WindowKeyAction::OpenHelp:
+    case WindowKeyAction::CloseHelp:
+      break;
+  }
+}
+
+void WebDisplay::WaitAfterFatalStop() {
+  if (CurrentMode() == VideoMode::TextScreen) return;
+  TakeEvents();  // keys typed before the stop do not end the wait
+  if (close_requested_) return;
+  do {
+    SleepToBoundary();
+    Show();
+    TakeEvents();
+  } while (!key_pressed_ && !close_requested_);
+}
+
+void WebDisplay::SoundAnnounced(SoundEvent event, long frame) {
+  (void)frame;  // played at once: the frame it marks is shown within one frame's time
+  if (!sound_on_) return;
+  const TimedSound sound{event, 0.0};
+  const std::vector<std::int16_t> samples =
+      RenderSounds(std::span<const TimedSound>(&sound, 1), SoundSeconds(event));
+  ormen_web_sound(samples.data(), static_cast<int>(samples.size()), kSoundSampleRate);
+}
+
+double WebDisplay::ClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const int seconds = local.tm_sec < 60 ? local.tm_sec : 59;
+  const long hundredths = now.tv_nsec / 10'000'000;
+  return (local.tm_hour * 60 + local.tm_min) * 60 + seconds + hundredths / 100.0;
+}
+
+void WebDisplay::TerminalLine(const std::string& utf8_line) {
+  if (!utf8_line.empty()) last_terminal_line_ = utf8_line;
+  std::printf("%s\n", utf8_line.c_str());
+  ormen_web_terminal(utf8_line.c_str());
+}
+
+}  // namespace ormen

@@ -1,0 +1,87 @@
+// The game's display in a web page: the frame shown on the page's canvas
+// through the colour registers (only what changed since the last shown
+// frame, scaled sharply to the canvas's device pixels, as the window does),
+// the keys, touches and gamepads of the page, the frames paced against the
+// browser's monotonic clock, and the sounds through Web Audio. The page's
+// script (web/page.js) holds the canvas and the events; the game reaches it
+// through platform/web/web_backend.js.
+//
+// Each frame: the game's frame wait sleeps to the boundary (the browser runs
+// meanwhile: Asyncify), the changed canvas pixels are told to the page,
+// which draws the newest frame at its next animation frame, and the page's
+// events are taken. A hidden page pauses play as a lost focus does and keeps
+// the settings (a save point): a closing tab is hidden first.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/machine/display.h"
+#include "platform/web/web_gamepads.h"
+#include "platform/window/frame_clock.h"
+#include "platform/window/overlay_card.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_picture.h"
+
+namespace ormen {
+
+struct WebOptions {
+  bool sound = false;  // the game's sounds on at the start (F2 toggles them)
+};
+
+struct PageEvent;
+
+class WebDisplay : public Display {
+ public:
+  explicit WebDisplay(WebOptions options = {});
+  ~WebDisplay() override;
+
+  bool SoundOn() const { return sound_on_; }
+  // Run when the page is hidden, after the settings' save point is asked for.
+  void OnHidden(std::function<void()> action) { on_hidden_ = std::move(action); }
+  // The last line the text screen showed ("" before any).
+  const std::string& LastTerminalLine() const { return last_terminal_line_; }
+
+ protected:
+  void NextFrame() override;
+  double ClockSeconds() override;
+  void TerminalLine(const std::string& utf8_line) override;
+  void WaitAfterFatalStop() override;
+  void ModeChanged() override;
+  void SoundAnnounced(SoundEvent event, long frame) override;
+
+ private:
+  // One frame's wait, show and events; true when the page asked for the end.
+  bool ShowAndTake();
+  void SleepToBoundary();
+  void Show();
+  void TakeEvents();
+  void OnEvent(const PageEvent& event);
+  void OnKeyPress(const PageEvent& event);
+  void Give(const Text& key);
+  void ResizeCanvas(int width, int height);
+
+  bool sound_on_;
+  FrameClock clock_;
+  WindowPicture picture_;
+  std::vector<std::uint32_t> canvas_;
+  int canvas_width_ = 640;
+  int canvas_height_ = 480;
+  WindowKeys window_keys_;
+  WebGamepads gamepads_;
+  OverlayCard help_card_;
+  OverlayCard pause_card_;
+  bool close_requested_ = false;
+  bool key_pressed_ = false;  // a new key press in the events just taken
+  std::function<void()> on_hidden_;
+  std::string last_terminal_line_;
+};
+
+// A line for the page's terminal and the browser's console.
+void TellPage(const std::string& line);
+// The program has ended with `status`; `message` is what the page shows.
+void TellPageEnd(int status, const std::string& message);
+
+}  // namespace ormen

@@ -1,0 +1,83 @@
+// The game in a web page: the page (web/page.js) calls these once the
+// browser's storage is read and this tab holds it. Each runs the program to
+// its end, as the desktop's main does, in the play directory in that
+// storage; the page starts the next run.
+#include <string>
+
+#include "app/command_line.h"
+#include "app/program.h"
+#include "app/watch.h"
+#include "platform/os/play_dir.h"
+#include "platform/os/preferences.h"
+#include "platform/web/web_display.h"
+#include "programs/replay_check.h"
+
+namespace {
+
+// The page mounts the browser's storage here (page.js); the asset files are
+// embedded in the program at kDataDir.
+constexpr const char* kPlayDir = "/ormen/play";
+constexpr const char* kPreferencesPath = "/ormen/preferences";
+constexpr const char* kDataDir = "/ormen-data";
+
+// The page's preferences: only the sound's on or off (the page has the
+// size, and fullscreen needs the player's own gesture).
+ormen::WebOptions LoadWebOptions() {
+  const ormen::LoadedPreferences loaded = ormen::LoadPreferences(kPreferencesPath);
+  if (!loaded.note.empty()) ormen::TellPage(loaded.note);
+  return {.sound = loaded.preferences.sound.value_or(false)};
+}
+
+void SaveWebOptions(bool sound) {
+  ormen::Preferences preferences;
+  preferences.sound = sound;
+  if (const std::string fault = ormen::SavePreferences(kPreferencesPath, preferences);
+      !fault.empty())
+    ormen::TellPage(fault);
+}
+
+// The play directory made, filled and entered; false, told, when it cannot be.
+bool EnterPlayDir() {
+  const ormen::PlayDirResult play_dir = ormen::PreparePlayDir(
+      {.play_dir = kPlayDir, .data_dir = kDataDir, .copy_assets = true});
+  if (play_dir.ok) return true;
+  ormen::TellPageEnd(ormen::kFaultStatus, play_dir.error);
+  return false;
+}
+
+// The end as the page shows it: the fatal stop's message, or what the text
+// screen said last when the game ended before its picture (a damaged file).
+int End(ormen::WebDisplay& display, const ormen::ProgramResult& result) {
+  SaveWebOptions(display.SoundOn());
+  std::string told;
+  if (result.exit_status != 0)
+    told = !display.FatalStopTold().empty() ? display.FatalStopTold() : display.LastTerminalLine();
+  ormen::TellPageEnd(result.exit_status, told);
+  return result.exit_status;
+}
+
+}  // namespace
+
+extern "C" int ormen_web_play() {
+  using namespace ormen;
+  if (!EnterPlayDir()) return kFaultStatus;
+  WebDisplay display(LoadWebOptions());
+  display.OnHidden([&display] { SaveWebOptions(display.SoundOn()); });
+  return End(display, RunProgram(display));
+}
+
+extern "C" int ormen_web_watch(const char* path) {
+  using namespace ormen;
+  if (!EnterPlayDir()) return kFaultStatus;
+  Replay replay;
+  std::string error;
+  if (!LoadReplayFile(path, replay, error)) {
+    TellPageEnd(kUsageErrorStatus, error);
+    return kUsageErrorStatus;
+  }
+  if (const std::string note = VersionNote(path, replay); !note.empty()) TellPage(note);
+  if (const std::string note = UnverifiedNote(path, replay); !note.empty()) TellPage(note);
+  WebDisplay display(LoadWebOptions());
+  PlaybackOutcome watched;
+  return End(display, PlayBackReplay(display, replay, PlaybackMode::Watch, watched));
+}

@@ -1,0 +1,440 @@
+// The page around the game: the canvas the game's frames are shown on, the
+// keys, touches and focus it hands over, the sounds it plays, the storage
+// the play directory lives in, the lock that keeps a second tab off it, and
+// the list of kept games. The game itself (ormen.js, ormen.wasm) draws,
+// paces and decides; it reaches this page through Module.ormenPage
+// (platform/web/web_backend.js).
+'use strict';
+
+(function () {
+  const kStorageRoot = '/ormen';            // the browser's storage (IndexedDB)
+  const kPlayDir = kStorageRoot + '/play';  // the game's play directory in it
+  const kReplayDir = kPlayDir + '/replays';
+  const kWatchFile = '/tmp/watch.txt';      // a replay opened to be watched
+  const kLockName = 'ormen-play-directory';
+  const kFrameTimesKept = 4096;
+  const kSwipePixels = 24;                  // CSS pixels a touch moves to be a swipe
+
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', {alpha: false});
+  const terminal = document.getElementById('terminal');
+  const notice = document.getElementById('notice');
+  const statusLine = document.getElementById('status');
+  const typing = document.getElementById('typing');
+  const replayPanel = document.getElementById('replays');
+  const replayList = document.getElementById('replay-list');
+
+  // A fixed scale (?scale=2: 1280x960 device pixels), as the desktop's
+  // --scale; without it the canvas fills the page.
+  const fixedScale = Number(new URLSearchParams(location.search).get('scale')) || 0;
+
+  // What the game and the tests see of the page.
+  const page = {
+    events: [],          // for the game, one a line (platform/web/page_events.h)
+    frames: 0,           // the game's frames counted so far
+    frameTimes: [],      // performance.now() of the last frames
+    mode: 0,             // the game's screen: 0 text, 1 640x480, 2 320x200
+    firstShownAt: 0,     // performance.now() of the first frame drawn
+    drawn: 0,            // animation frames that drew
+    running: '',         // 'game', 'watch' or '' between runs
+    lastEnd: null,       // how the run ended, as the game tells it: {status, message}
+    lastRun: null,       // the last run: {kind, status, message}
+    terminalLines: [],
+    soundsPlayed: 0,
+  };
+  window.ormenPage = page;
+
+  let pending = null;  // {buffer, pixels, width, height, x0, y0, x1, y1} to draw
+  let animationAsked = false;
+  let audio = null;
+  let watchNext = null;  // a replay to watch once the game has ended
+  let fs = null;
+
+  function queue(line) {
+    page.events.push(line);
+  }
+  // Events that must reach the game now, not at its next frame (the page
+  // may not run again): its frame wait ends at once.
+  function wakeGame() {
+    if (Module.ormenWake) Module.ormenWake();
+  }
+
+  // --- The picture
+
+  page.show = function (buffer, pixels, width, height, x, y, w, h) {
+    if (pending && pending.width === width && pending.height === height) {
+      pending.x0 = Math.min(pending.x0, x);
+      pending.y0 = Math.min(pending.y0, y);
+      pending.x1 = Math.max(pending.x1, x + w);
+      pending.y1 = Math.max(pending.y1, y + h);
+    } else {
+      pending = {x0: x, y0: y, x1: x + w, y1: y + h, width, height};
+    }
+    pending.buffer = buffer;
+    pending.pixels = pixels;
+    // Nothing to show asks for no animation frame.
+    if (!animationAsked) {
+      animationAsked = true;
+      requestAnimationFrame(draw);
+    }
+  };
+
+  // The newest frame, at the display's own pace.
+  function draw() {
+    animationAsked = false;
+    const shown = pending;
+    pending = null;
+    if (!shown) return;
+    if (canvas.width !== shown.width || canvas.height !== shown.height) {
+      canvas.width = shown.width;
+      canvas.height = shown.height;
+      shown.x0 = 0;
+      shown.y0 = 0;
+      shown.x1 = shown.width;
+      shown.y1 = shown.height;
+    }
+    const bytes = new Uint8ClampedArray(shown.buffer, shown.pixels, shown.width * shown.height * 4);
+    const image = new ImageData(bytes, shown.width, shown.height);
+    context.putImageData(image, 0, 0, shown.x0, shown.y0, shown.x1 - shown.x0, shown.y1 - shown.y0);
+    if (page.drawn++ === 0) page.firstShownAt = performance.now();
+  }
+
+  page.frame = function (frame, mode) {
+    page.frames = frame;
+    if (mode !== page.mode) {
+      page.mode = mode;
+      terminal.hidden = mode !== 0 || page.terminalLines.length === 0;
+    }
+    page.frameTimes.push(performance.now());
+    if (page.frameTimes.length > kFrameTimesKept) page.frameTimes.splice(0, kFrameTimesKept / 2);
+  };
+
+  page.terminal = function (line) {
+    page.terminalLines.push(line);
+    terminal.textContent += line + '\n';
+    if (page.mode === 0) terminal.hidden = false;
+  };
+
+  // The canvas in whole device pixels: the game scales its picture to them
+  // itself, sharp at any size, so the browser never resamples it.
+  function deviceSize() {
+    const ratio = window.devicePixelRatio || 1;
+    if (fixedScale > 0) return [Math.round(640 * fixedScale), Math.round(480 * fixedScale)];
+    const box = stage.getBoundingClientRect();
+    return [Math.max(1, Math.round(box.width * ratio)), Math.max(1, Math.round(box.height * ratio))];
+  }
+  let lastSize = '';
+  function placeCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const [width, height] = deviceSize();
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    const size = width + '\t' + height;
+    if (size !== lastSize) {
+      lastSize = size;
+      queue('s\t' + size);
+    }
+  }
+  new ResizeObserver(placeCanvas).observe(stage);
+  window.addEventListener('resize', placeCanvas);
+
+  page.toggleFullscreen = function () {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {});
+    }
+  };
+  document.getElementById('fullscreen').addEventListener('click', () => {
+    page.toggleFullscreen();
+    canvas.focus();
+  });
+
+  // --- Keys, touches, focus
+
+  function flags(event) {
+    let text = '';
+    if (event.altKey) text += 'a';
+    if (event.ctrlKey) text += 'c';
+    if (event.metaKey) text += 'm';
+    if (event.getModifierState && event.getModifierState('NumLock')) text += 'n';
+    if (event.repeat) text += 'r';
+    return text;
+  }
+
+  // The browser keeps its own shortcuts (Ctrl or Meta held, reload, its
+  // fullscreen, its tools); every other key is the game's, so the arrows and
+  // Space never scroll and Tab never moves the focus.
+  function browsersKey(event) {
+    return event.ctrlKey && !event.altKey || event.metaKey ||
+        event.code === 'F5' || event.code === 'F11' || event.code === 'F12';
+  }
+
+  function startSound() {
+    if (audio || !window.AudioContext) return;
+    audio = new AudioContext();
+  }
+
+  function onKeyDown(event) {
+    if (!replayPanel.hidden && event.target !== canvas && event.target !== typing) return;
+    startSound();
+    if (browsersKey(event)) return;
+    event.preventDefault();
+    if (event.key === 'Unidentified' || event.key === 'Process') return;  // a phone's, see input
+    queue('k\t' + event.code + '\t' + event.key + '\t' + flags(event));
+  }
+  canvas.addEventListener('keydown', onKeyDown);
+  typing.addEventListener('keydown', onKeyDown);
+  // What a phone's keyboard types comes as input, not as keys.
+  typing.addEventListener('input', (event) => {
+    if (event.inputType === 'deleteContentBackward') {
+      queue('k\tBackspace\tBackspace\t');
+    } else if (event.data) {
+      queue('t\t' + event.data.replace(/[\t\n]/g, ''));
+    }
+    typing.value = '';
+  });
+  document.getElementById('keyboard').addEventListener('click', () => {
+    startSound();
+    typing.focus();
+  });
+
+  let touchStart = null;
+  canvas.addEventListener('touchstart', (event) => {
+    event.preventDefault();
+    startSound();
+    canvas.focus();
+    const touch = event.changedTouches[0];
+    touchStart = {x: touch.clientX, y: touch.clientY};
+  }, {passive: false});
+  canvas.addEventListener('touchend', (event) => {
+    event.preventDefault();
+    if (!touchStart) return;
+    const touch = event.changedTouches[0];
+    const dx = touch.clientX - touchStart.x;
+    const dy = touch.clientY - touchStart.y;
+    touchStart = null;
+    let code = 'Enter';  // a tap
+    if (Math.max(Math.abs(dx), Math.abs(dy)) >= kSwipePixels) {
+      code = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft')
+                                         : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
+    }
+    queue('k\t' + code + '\t' + code + '\t');
+  }, {passive: false});
+  canvas.addEventListener('mousedown', () => {
+    startSound();
+    canvas.focus();
+  });
+
+  // A hidden tab pauses play as a lost focus does and keeps the settings:
+  // hiding is the last a closing tab is sure to run.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') {
+      queue('h');
+      wakeGame();
+    } else {
+      queue('v');
+    }
+  });
+  window.addEventListener('blur', () => queue('b'));
+
+  // --- Sound
+
+  page.sound = function (samples, rate) {
+    if (!audio) return;
+    if (audio.state === 'suspended') audio.resume();
+    const buffer = audio.createBuffer(1, samples.length, rate);
+    const channel = buffer.getChannelData(0);
+    for (let i = 0; i < samples.length; i++) channel[i] = samples[i] / 32768;
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    source.start();
+    page.soundsPlayed++;
+  };
+
+  // --- Storage
+
+  function syncStorage(populate) {
+    return new Promise((resolve, reject) =>
+      fs.syncfs(populate, (error) => error ? reject(error) : resolve()));
+  }
+
+  // One tab at a time plays in the storage: a second waits until the first
+  // is closed, and says so.
+  function takeLock() {
+    if (!navigator.locks) return Promise.resolve();
+    return new Promise((resolve) => {
+      const hold = () => new Promise(() => {});  // held until the page goes
+      navigator.locks.request(kLockName, {ifAvailable: true}, (lock) => {
+        if (lock) {
+          resolve();
+          return hold();
+        }
+        say('Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.' +
+            '<br><small>Ormen is open in another tab; it starts here once that tab is closed.</small>');
+        navigator.locks.request(kLockName, () => {
+          notice.hidden = true;
+          resolve();
+          return hold();
+        });
+        return null;
+      });
+    });
+  }
+
+  function say(html, button, action) {
+    notice.innerHTML = html;
+    if (button) {
+      const element = document.createElement('button');
+      element.type = 'button';
+      element.textContent = button;
+      element.addEventListener('click', () => {
+        notice.hidden = true;
+        action();
+      });
+      notice.appendChild(document.createElement('br'));
+      notice.appendChild(element);
+    }
+    notice.hidden = false;
+  }
+
+  // --- Runs of the game
+
+  page.ended = function (status, message) {
+    page.lastEnd = {status, message};
+  };
+
+  async function run(kind, path) {
+    page.running = kind;
+    page.lastEnd = null;
+    terminal.textContent = '';
+    page.terminalLines = [];
+    canvas.focus();
+    const status = kind === 'watch'
+        ? await Module.ccall('ormen_web_watch', 'number', ['string'], [path], {async: true})
+        : await Module.ccall('ormen_web_play', 'number', [], [], {async: true});
+    page.running = '';
+    const end = page.lastEnd || {status, message: ''};
+    page.lastRun = {kind, status: end.status, message: end.message};
+    listReplays();
+    if (watchNext) {
+      const next = watchNext;
+      watchNext = null;
+      return run('watch', next);
+    }
+    const text = end.message ? escapeHtml(end.message) + '<br>' : '';
+    if (kind === 'watch') return run('game');
+    say(text + (end.status === 0 ? 'Ormen har avslutats. <small>The game has ended.</small>'
+                                 : '<small>The game stopped.</small>'),
+        'Spela igen', () => run('game'));
+  }
+
+  function escapeHtml(text) {
+    return text.replace(/[&<>"]/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;'})[c]);
+  }
+
+  // Watches a replay: the game in play ends first, as a closed window ends
+  // it (its settings kept, a game in play kept as a cut replay).
+  function watch(path) {
+    replayPanel.hidden = true;
+    if (page.running) {
+      watchNext = path;
+      queue('q');
+      wakeGame();
+    } else {
+      notice.hidden = true;
+      run('watch', path);
+    }
+  }
+  page.watch = watch;
+
+  // --- The kept games
+
+  function replayNames() {
+    try {
+      return fs.readdir(kReplayDir).filter((name) => /^[^.].*\.txt$/.test(name)).sort().reverse();
+    } catch (error) {
+      return [];
+    }
+  }
+  page.replayNames = replayNames;
+  page.readFile = (path) => fs.readFile(path, {encoding: 'utf8'});
+
+  function download(name) {
+    const bytes = fs.readFile(kReplayDir + '/' + name);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  function listReplays() {
+    if (!fs) return;
+    replayList.textContent = '';
+    for (const name of replayNames()) {
+      const item = document.createElement('li');
+      const label = document.createElement('span');
+      label.textContent = name;
+      const save = document.createElement('button');
+      save.type = 'button';
+      save.textContent = 'Ladda ner';
+      save.title = 'Download';
+      save.addEventListener('click', () => download(name));
+      const show = document.createElement('button');
+      show.type = 'button';
+      show.textContent = 'Visa';
+      show.title = 'Watch';
+      show.addEventListener('click', () => watch(kReplayDir + '/' + name));
+      item.append(label, save, show);
+      replayList.appendChild(item);
+    }
+  }
+
+  document.getElementById('replays-button').addEventListener('click', () => {
+    listReplays();
+    replayPanel.hidden = !replayPanel.hidden;
+  });
+  document.getElementById('replays-close').addEventListener('click', () => {
+    replayPanel.hidden = true;
+    canvas.focus();
+  });
+  document.getElementById('open-replay').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (!file) return;
+    fs.writeFile(kWatchFile, new Uint8Array(await file.arrayBuffer()));
+    watch(kWatchFile);
+  });
+
+  // --- Start
+
+  async function start() {
+    fs = Module.FS;
+    fs.mkdir(kStorageRoot);
+    fs.mount(fs.filesystems.IDBFS, {}, kStorageRoot);
+    await takeLock();
+    // Read after the lock: a tab closed just now has written its last.
+    await syncStorage(true);
+    placeCanvas();
+    run('game');
+  }
+
+  window.Module = {
+    ormenPage: page,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onRuntimeInitialized: () => {
+      start().catch((error) => say('Ormen kunde inte starta: ' + escapeHtml(String(error))));
+    },
+    onAbort: (reason) => {
+      page.running = '';
+      page.aborted = String(reason);
+      say('Ormen stannade. <small>The game stopped: ' + escapeHtml(String(reason)) + '</small>');
+    },
+  };
+})();

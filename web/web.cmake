@@ -1,0 +1,62 @@
+# The game as a web page, built with Emscripten (emcmake cmake; scripts/web
+# does it): the game's library compiled to WebAssembly with the browser's
+# backend (platform/web/), and a static folder web/ in the build tree with
+# index.html, ormen.js, ormen.wasm and the page's script. The asset files
+# are embedded in the .wasm (two kilobytes) and copied into the play
+# directory in the browser's storage at start, as the desktop copies its
+# installed ones.
+#
+# The glyph converter runs at build time: built by Emscripten too, as a
+# program for node with the host's files (NODERAWFS), and run under node.
+
+# node 20's own fetch breaks this Emscripten's loader: the build's tools run
+# without it.
+set(ORMEN_NODE /usr/bin/node CACHE FILEPATH "node, to run the build's tools")
+set(ORMEN_TOOL_RUNNER "${ORMEN_NODE}::--no-experimental-fetch")
+set(ORMEN_ROOT ${PROJECT_SOURCE_DIR})
+include(tools/game_sources.cmake)
+target_link_options(ormen_fontgen PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
+
+# No PNG screenshots in the page (no libpng for the browser); the rest of
+# the game is as on the desktop, the headless display included (a replay is
+# checked on one before it is watched).
+list(FILTER ORMEN_GAME_SOURCES EXCLUDE REGEX "platform/window/screenshot")
+file(GLOB ORMEN_WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/*.cpp)
+
+# The game's end (ProgramStop) unwinds as a C++ exception; JavaScript's
+# exceptions carry it (WebAssembly's own break Asyncify in this toolchain).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+add_library(ormen_game STATIC ${ORMEN_GAME_SOURCES} ${ORMEN_GLYPH_SOURCE} ${ORMEN_VERSION_SOURCE}
+                              ${ORMEN_WEB_SOURCES})
+add_dependencies(ormen_game ormen_build_version)
+target_include_directories(ormen_game PUBLIC ${PROJECT_SOURCE_DIR})
+
+set(ORMEN_WEB_DIR ${PROJECT_BINARY_DIR}/web)
+add_executable(ormen_web programs/web_main.cpp programs/replay_check.cpp)
+target_link_libraries(ormen_web PRIVATE ormen_game)
+set_target_properties(ormen_web PROPERTIES OUTPUT_NAME ormen RUNTIME_OUTPUT_DIRECTORY ${ORMEN_WEB_DIR})
+set(ORMEN_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/platform/web/web_backend.js)
+# Asyncify lets the game's loops wait for the frame deep inside their calls
+# as they do on the desktop: the wait (and fsync, which writes the storage)
+# gives the browser its turn and comes back at the next frame.
+target_link_options(ormen_web PRIVATE
+  -sASYNCIFY=1
+  "-sASYNCIFY_IMPORTS=['ormen_web_sleep','fd_sync']"
+  -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web
+  -sEXIT_RUNTIME=0
+  -sINVOKE_RUN=0
+  -sFILESYSTEM=1
+  -lidbfs.js
+  "-sEXPORTED_FUNCTIONS=['_ormen_web_play','_ormen_web_watch','_malloc','_free']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
+  --js-library ${ORMEN_WEB_LIBRARY}
+  --embed-file ${PROJECT_BINARY_DIR}/data@/ormen-data)
+set_property(TARGET ormen_web APPEND PROPERTY LINK_DEPENDS ${ORMEN_WEB_LIBRARY})
+
+# The page's own files beside the program.
+foreach(page_file index.html page.js page.css)
+  configure_file(${PROJECT_SOURCE_DIR}/web/${page_file} ${ORMEN_WEB_DIR}/${page_file} COPYONLY)
+endforeach()
