@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 #include "platform/window/window_fit.h"
@@ -162,7 +161,12 @@ void SdlWindow::ShowBlack() {
 }
 
 SdlWindow::SdlWindow(SDL_Window* window, WindowPath path, std::unique_ptr<WindowOutput> output)
-    : window_(window), path_(path), output_(std::move(output)) {}
+    : window_(window),
+      path_(path),
+      output_(std::move(output)),
+      picture_([this](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        return output_->MapRgb(red, green, blue);
+      }) {}
 
 SdlWindow::~SdlWindow() {
   output_.reset();
@@ -200,98 +204,20 @@ bool SdlWindow::Present(Display& display) {
   // The surface may be larger than the window really is: draw for the window.
   canvas.width = std::min(canvas.width, real_size_.width);
   canvas.height = std::min(canvas.height, real_size_.height);
+  // A canvas of another size is drawn whole (the picture sees to that), and
+  // the window's real size is taken anew at the next Present.
   if (canvas.width != canvas_width_ || canvas.height != canvas_height_) {
     canvas_width_ = canvas.width;
     canvas_height_ = canvas.height;
-    Invalidate();
+    size_known_ = false;
   }
-  const FrameChanges changes = shown_.Update(display);
-  // The bars show colour 0 whether or not any pixel of the frame has it.
-  const Rgb bars_colour = display.ReadColourRegister(0);
-  const bool bars_changed = bars_colour != bars_colour_;
-  if (changes.Unchanged() && !bars_changed) return false;
-  UpdatePalette(display);
-  bars_colour_ = bars_colour;
-  const PixelRect picture = FitPicture(canvas.width, canvas.height);
-  if (changes.whole) {
-    PushWhole(display, canvas, picture);
-    return true;
-  }
+  const std::vector<PixelRect>& drawn = picture_.Present(display, canvas);
+  if (drawn.empty()) return false;
   pushed_.clear();
-  if (bars_changed) FillBars(canvas, picture);
-  ScaleBoxes(display, canvas, picture, changes.boxes);
-  if (pushed_.empty()) return false;
-  // What changed under the card is covered by it again.
-  if (const PixelRect card = DrawOverlay(canvas, picture); !card.Empty())
-    pushed_.push_back(SDL_Rect{card.x, card.y, card.width, card.height});
+  for (const PixelRect& rect : drawn)
+    pushed_.push_back(SDL_Rect{rect.x, rect.y, rect.width, rect.height});
   output_->Push(pushed_);
   return true;
-}
-
-void SdlWindow::UpdatePalette(const Display& display) {
-  for (int i = 0; i < 256; ++i) {
-    const Rgb c = display.ReadColourRegister(i);
-    palette_[static_cast<std::size_t>(i)] =
-        output_->MapRgb(EightBitLevel(c.red), EightBitLevel(c.green), EightBitLevel(c.blue));
-  }
-}
-
-const SharpScaler& SdlWindow::ScalerFor(const Display& display, PixelRect picture) {
-  if (!scaler_ || scaler_->SourceWidth() != display.Width() ||
-      scaler_->SourceHeight() != display.Height() || scaler_->PictureWidth() != picture.width ||
-      scaler_->PictureHeight() != picture.height)
-    scaler_.emplace(display.Width(), display.Height(), picture.width, picture.height);
-  return *scaler_;
-}
-
-void SdlWindow::PushWhole(const Display& display, const Canvas& canvas, PixelRect picture) {
-  Fill(canvas, palette_[0]);  // the bars
-  if (!picture.Empty()) {
-    const IndexedFrame frame{display.FrameBuffer(), display.Width(), display.Height()};
-    ScalerFor(display, picture)
-        .Scale(frame, palette_, {0, 0, display.Width(), display.Height()},
-               canvas.pixels + picture.y * canvas.pitch + picture.x, canvas.pitch);
-  }
-  DrawOverlay(canvas, picture);
-  pushed_.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
-  output_->Push(pushed_);
-}
-
-PixelRect SdlWindow::DrawOverlay(const Canvas& canvas, PixelRect picture) {
-  if (overlay_ == nullptr || picture.Empty()) return {};
-  const std::array<std::uint32_t, 4> colours = {
-      output_->MapRgb(0, 0, 96), output_->MapRgb(255, 255, 255), output_->MapRgb(255, 204, 0),
-      output_->MapRgb(170, 170, 204)};
-  DrawCard(*overlay_, picture, colours, canvas.pixels, canvas.pitch);
-  return CardWindowRect(*overlay_, picture);
-}
-
-void SdlWindow::FillBars(const Canvas& canvas, PixelRect picture) {
-  const int right = picture.x + picture.width;
-  const int bottom = picture.y + picture.height;
-  const SDL_Rect bars[] = {{0, 0, canvas.width, picture.y},
-                           {0, bottom, canvas.width, canvas.height - bottom},
-                           {0, picture.y, picture.x, picture.height},
-                           {right, picture.y, canvas.width - right, picture.height}};
-  for (const SDL_Rect& bar : bars) {
-    if (bar.w <= 0 || bar.h <= 0) continue;
-    for (int y = bar.y; y < bar.y + bar.h; ++y)
-      std::fill_n(canvas.pixels + y * canvas.pitch + bar.x, bar.w, palette_[0]);
-    pushed_.push_back(bar);
-  }
-}
-
-void SdlWindow::ScaleBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
-                           const std::vector<PixelRect>& boxes) {
-  if (picture.Empty() || boxes.empty()) return;
-  const SharpScaler& scaler = ScalerFor(display, picture);
-  const IndexedFrame frame{display.FrameBuffer(), display.Width(), display.Height()};
-  for (const PixelRect& box : boxes) {
-    const PixelRect out = scaler.Scale(
-        frame, palette_, box, canvas.pixels + picture.y * canvas.pitch + picture.x, canvas.pitch);
-    if (!out.Empty())
-      pushed_.push_back(SDL_Rect{picture.x + out.x, picture.y + out.y, out.width, out.height});
-  }
 }
 
 }  // namespace ormen

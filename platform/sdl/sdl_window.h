@@ -4,22 +4,22 @@
 // sharply at any size (platform/window/sharp_scaler.h). Each frame only what changed
 // since the frame last shown is converted, scaled and pushed to the screen;
 // an unchanged frame costs a comparison and nothing else. The 320x200 mode
-// fills the same 4:3 area.
+// fills the same 4:3 area. The picture is drawn as every backend draws it
+// (platform/window/window_picture.h); this window gives it its surface and
+// pushes what it drew.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/machine/display.h"
 #include "platform/sdl/sdl_real_size.h"
 #include "platform/sdl/sdl_window_output.h"
-#include "platform/window/frame_diff.h"
 #include "platform/window/overlay_card.h"
-#include "platform/window/sharp_scaler.h"
+#include "platform/window/window_picture.h"
 
 namespace ormen {
 
@@ -71,15 +71,15 @@ class SdlWindow {
   // The window's contents were lost or its size changed: the next Present
   // takes the window's size anew and draws all of it.
   void Invalidate() {
-    shown_.Invalidate();
+    picture_.Invalidate();
     size_known_ = false;
   }
   void ToggleFullscreen();
   // A card shown over the picture from the next Present on (null: none);
   // it must outlive its use. The frame buffer is never drawn on.
   void SetOverlay(const OverlayCard* card) {
-    if (card == overlay_) return;
-    overlay_ = card;
+    if (card == picture_.Overlay()) return;
+    picture_.SetOverlay(card);
     Invalidate();
   }
   WindowEndState EndState() const;
@@ -93,32 +93,20 @@ class SdlWindow {
  private:
   SdlWindow(SDL_Window* window, WindowPath path, std::unique_ptr<WindowOutput> output);
   void ShowBlack();
-  void UpdatePalette(const Display& display);
-  const SharpScaler& ScalerFor(const Display& display, PixelRect picture);
-  void PushWhole(const Display& display, const Canvas& canvas, PixelRect picture);
-  void ScaleBoxes(const Display& display, const Canvas& canvas, PixelRect picture,
-                  const std::vector<PixelRect>& boxes);
-  void FillBars(const Canvas& canvas, PixelRect picture);
-  // The overlay over the canvas; its window rectangle (empty without one).
-  PixelRect DrawOverlay(const Canvas& canvas, PixelRect picture);
 
   SDL_Window* window_;
   WindowPath path_;
   std::unique_ptr<WindowOutput> output_;
-  ShownFrame shown_;
+  WindowPicture picture_;  // draws with output_'s colours
   bool size_known_ = false;
   WindowSize real_size_;  // as the screen has it, when size_known_
-  int canvas_width_ = 0;
+  int canvas_width_ = 0;  // of the canvas last drawn
   int canvas_height_ = 0;
-  OutputPalette palette_{};
-  Rgb bars_colour_;  // colour 0 when the bars were last drawn
   int opened_width_ = 0;
   int opened_height_ = 0;
   int windowed_width_ = 0;  // the size out of fullscreen, kept while fullscreen
   int windowed_height_ = 0;
-  std::optional<SharpScaler> scaler_;
   std::vector<SDL_Rect> pushed_;
-  const OverlayCard* overlay_ = nullptr;
 };
 
 }  // namespace ormen

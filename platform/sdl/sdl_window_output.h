@@ -7,20 +7,14 @@
 
 #include <SDL.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+
+#include "platform/window/canvas.h"
 
 namespace ormen {
-
-// The 32-bit pixels the window shows, at the window's real size.
-struct Canvas {
-  std::uint32_t* pixels = nullptr;
-  std::ptrdiff_t pitch = 0;  // in pixels
-  int width = 0;
-  int height = 0;
-};
 
 class WindowOutput {
  public:
