@@ -46,7 +46,4 @@ class SdlAudio {
   std::atomic<std::uint32_t> read_{0};     // by the callback
 };
 
-// F2, with any modifiers: sound on and off, a key of the window's own.
-inline bool IsSoundToggle(SDL_Scancode scancode) { return scancode == SDL_SCANCODE_F2; }
-
 }  // namespace ormen

@@ -17,10 +17,6 @@ namespace {
 // the key, unless the key itself came this recently.
 constexpr std::int64_t kAltF4EchoNs = 500'000'000;
 
-bool IsModifierKey(SDL_Scancode scancode) {
-  return scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI;
-}
-
 }  // namespace
 
 SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(std::move(window_options)) {
@@ -157,11 +153,8 @@ void SdlDisplay::PumpEvents() {
         gamepads_.OnEvent(event, SDL_GetTicks64());
         break;
       case SDL_TEXTINPUT:
-        if (help_shown_ || swallow_text_) {
-          swallow_text_ = false;
-          break;
-        }
-        for (const Text& key : KeyTextsOfTextInput(event.text.text)) {
+        if (!window_keys_.OnTextInput()) break;
+        for (const Text& key : KeyTextsOfCharacters(event.text.text)) {
           PushKey(key);
           key_pressed_ = true;
         }
@@ -174,37 +167,31 @@ void SdlDisplay::PumpEvents() {
 }
 
 void SdlDisplay::OnKeyPress(const SDL_KeyboardEvent& key) {
-  const SDL_Scancode scancode = key.keysym.scancode;
-  const Uint16 modifiers = key.keysym.mod;
-  if (!IsModifierKey(scancode) && key.repeat == 0) key_pressed_ = true;
-  // The help card is the window's: F1 opens it, any key closes it, and
-  // neither reaches the game.
-  swallow_text_ = false;
-  if (help_shown_) {
-    if (!IsModifierKey(scancode) && key.repeat == 0) {
-      help_shown_ = false;
-      swallow_text_ = true;
+  const KeyPress press{.key = PcKeyOfScancode(key.keysym.scancode),
+                       .modifiers = PcModifiersOf(key.keysym.mod),
+                       .repeat = key.repeat != 0};
+  if (IsNewPress(press)) key_pressed_ = true;
+  const WindowKeyAction action = window_keys_.OnKeyPress(press, window_ != nullptr);
+  help_shown_ = window_keys_.HelpShown();
+  switch (action) {
+    case WindowKeyAction::ToggleFullscreen:
+      window_->ToggleFullscreen();
+      break;
+    case WindowKeyAction::ToggleSound:
+      SetSound(!sound_on_);
+      break;
+    case WindowKeyAction::ToGame: {
+      const Text key_text = KeyTextOfPcKey(press.key, press.modifiers);
+      if (key_text.empty()) break;
+      if (press.key == PcKey::F4 && press.modifiers.alt) last_alt_f4_ns_ = MonotonicNanoseconds();
+      PushKey(key_text);
+      break;
     }
-    return;
+    case WindowKeyAction::Nothing:
+    case WindowKeyAction::OpenHelp:
+    case WindowKeyAction::CloseHelp:
+      break;  // the help card shows as HelpShown() says, at the next frame
   }
-  if (scancode == SDL_SCANCODE_F1) {
-    if (window_ && key.repeat == 0) help_shown_ = true;
-    return;
-  }
-  if (IsFullscreenToggle(scancode, modifiers)) {
-    if (window_ && key.repeat == 0) window_->ToggleFullscreen();
-    return;
-  }
-  // The window's own: the game never sees F2.
-  if (IsSoundToggle(scancode)) {
-    if (key.repeat == 0) SetSound(!sound_on_);
-    return;
-  }
-  const Text key_text = KeyTextOfKeyPress(scancode, modifiers);
-  if (key_text.empty()) return;
-  if (scancode == SDL_SCANCODE_F4 && (modifiers & KMOD_ALT) != 0)
-    last_alt_f4_ns_ = MonotonicNanoseconds();
-  PushKey(key_text);
 }
 
 void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
@@ -213,7 +200,7 @@ void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
       if ((SDL_GetModState() & KMOD_ALT) == 0) {
         close_requested_ = true;
       } else if (MonotonicNanoseconds() - last_alt_f4_ns_ > kAltF4EchoNs) {
-        PushKey(KeyTextOfKeyPress(SDL_SCANCODE_F4, KMOD_LALT));
+        PushKey(KeyTextOfPcKey(PcKey::F4, PcModifiers{.alt = true}));
         key_pressed_ = true;
       }
       break;

@@ -17,6 +17,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/window/frame_clock.h"
 #include "platform/window/overlay_card.h"
+#include "platform/window/window_keys.h"
 
 namespace ormen {
 
@@ -51,10 +52,6 @@ class SdlDisplay : public Display {
   // Sound on or off: opens or closes the audio device.
   void SetSound(bool on);
 
-  static int FramesPerSecond(VideoMode mode) {
-    return mode == VideoMode::Mode320x200x256 ? 70 : 60;
-  }
-
  protected:
   void NextFrame() override;
   double ClockSeconds() override;
@@ -86,8 +83,9 @@ class SdlDisplay : public Display {
   bool key_pressed_ = false;
   bool close_requested_ = false;
   bool fatal_stop_answered_ = false;
-  std::atomic<bool> help_shown_{false};  // read by a test's watcher thread
-  bool swallow_text_ = false;            // the text of the key that closed the help
+  WindowKeys window_keys_;  // F1's help, Alt+Enter, F2
+  // What window_keys_ says of the help, for a test's watcher thread.
+  std::atomic<bool> help_shown_{false};
   const OverlayCard help_card_ = HelpCard();
   const OverlayCard pause_card_ = PauseCard();
   std::int64_t last_alt_f4_ns_ = 0;  // when Alt+F4 last came as a key press
@@ -97,10 +95,10 @@ class SdlDisplay : public Display {
   // made), and a held direction's repeat, like a held key's, is no new press.
   SdlGamepads gamepads_{[this](const Text& key, bool repeat) {
     if (Window() != nullptr && SDL_GetKeyboardFocus() != Window()) return;
-    if (help_shown_) {  // a button closes the help and goes no further
-      if (!repeat) help_shown_ = false;
-      return;
-    }
+    // A button closes the help and goes no further.
+    const bool to_game = window_keys_.OnPadKey(repeat);
+    help_shown_ = window_keys_.HelpShown();
+    if (!to_game) return;
     PushKey(key);
     if (!repeat) key_pressed_ = true;
   }};

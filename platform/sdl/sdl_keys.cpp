@@ -1,76 +1,53 @@
 #include "platform/sdl/sdl_keys.h"
 
-#include "platform/machine/key_texts.h"
-
 namespace ormen {
 
-namespace {
+// F1 to F10 follow one another in both.
+static_assert(static_cast<int>(PcKey::F10) - static_cast<int>(PcKey::F1) ==
+              SDL_SCANCODE_F10 - SDL_SCANCODE_F1);
 
-int FunctionKeyNumber(SDL_Scancode scancode) {
+PcKey PcKeyOfScancode(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-    return scancode - SDL_SCANCODE_F1 + 1;
-  return 0;
-}
-
-// The keypad's arrow keys, while Num Lock is off.
-char KeypadArrow(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_KP_8:
-      return kScanUp;
-    case SDL_SCANCODE_KP_4:
-      return kScanLeft;
-    case SDL_SCANCODE_KP_6:
-      return kScanRight;
-    case SDL_SCANCODE_KP_2:
-      return kScanDown;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
-bool IsFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers) {
-  return (modifiers & KMOD_ALT) != 0 &&
-         (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER);
-}
-
-Text KeyTextOfKeyPress(SDL_Scancode scancode, Uint16 modifiers) {
-  const bool alt = (modifiers & KMOD_ALT) != 0;
+    return static_cast<PcKey>(static_cast<int>(PcKey::F1) + (scancode - SDL_SCANCODE_F1));
+  // Ctrl, Shift, Alt and the logo keys, left and right.
+  if (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) return PcKey::Modifier;
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
+      return PcKey::Enter;
     case SDL_SCANCODE_KP_ENTER:
-      return alt ? Text{} : Text(1, '\r');
+      return PcKey::KeypadEnter;
     case SDL_SCANCODE_ESCAPE:
-      return Text(1, '\x1b');
+      return PcKey::Escape;
     case SDL_SCANCODE_BACKSPACE:
-      return Text(1, '\b');
+      return PcKey::Backspace;
     case SDL_SCANCODE_TAB:
-      return Text(1, '\t');
+      return PcKey::Tab;
     case SDL_SCANCODE_UP:
-      return ExtendedKey(kScanUp);
+      return PcKey::Up;
     case SDL_SCANCODE_LEFT:
-      return ExtendedKey(kScanLeft);
+      return PcKey::Left;
     case SDL_SCANCODE_RIGHT:
-      return ExtendedKey(kScanRight);
+      return PcKey::Right;
     case SDL_SCANCODE_DOWN:
-      return ExtendedKey(kScanDown);
+      return PcKey::Down;
+    case SDL_SCANCODE_KP_8:
+      return PcKey::Keypad8;
+    case SDL_SCANCODE_KP_4:
+      return PcKey::Keypad4;
+    case SDL_SCANCODE_KP_6:
+      return PcKey::Keypad6;
+    case SDL_SCANCODE_KP_2:
+      return PcKey::Keypad2;
     default:
-      break;
+      return PcKey::None;
   }
-  if (const int f = FunctionKeyNumber(scancode); f != 0)
-    return ExtendedKey(static_cast<char>((alt ? kScanAltF1 : kScanF1) + f - 1));
-  // With Num Lock on, the keypad's digits arrive as text input.
-  if ((modifiers & KMOD_NUM) == 0) {
-    if (const char arrow = KeypadArrow(scancode); arrow != 0) return ExtendedKey(arrow);
-  }
-  return {};
 }
 
-std::vector<Text> KeyTextsOfTextInput(std::string_view utf8) {
-  std::vector<Text> keys;
-  for (const char code : Cp437(utf8)) keys.emplace_back(1, code);
-  return keys;
+PcModifiers PcModifiersOf(Uint16 modifiers) {
+  return PcModifiers{.alt = (modifiers & KMOD_ALT) != 0,
+                     .num_lock = (modifiers & KMOD_NUM) != 0,
+                     .ctrl = (modifiers & KMOD_CTRL) != 0,
+                     .meta = (modifiers & KMOD_GUI) != 0};
 }
 
 }  // namespace ormen
