@@ -22,10 +22,11 @@ constexpr const char* kDataDir = "/ormen-data";
 
 // The page's preferences: only the sound's on or off (the page has the
 // size, and fullscreen needs the player's own gesture).
-ormen::WebOptions LoadWebOptions() {
+ormen::WebOptions LoadWebOptions(double start_time_of_day) {
   const ormen::LoadedPreferences loaded = ormen::LoadPreferences(kPreferencesPath);
   if (!loaded.note.empty()) ormen::TellPage(loaded.note);
-  return {.sound = loaded.preferences.sound.value_or(false)};
+  return {.sound = loaded.preferences.sound.value_or(false),
+          .start_time_of_day = start_time_of_day};
 }
 
 void SaveWebOptions(bool sound) {
@@ -58,10 +59,12 @@ int End(ormen::WebDisplay& display, const ormen::ProgramResult& result) {
 
 }  // namespace
 
-extern "C" int ormen_web_play() {
+// `start_time_of_day`: negative for the real clock, else the clock's time at
+// the start, running by frames (the page's tests).
+extern "C" int ormen_web_play(double start_time_of_day) {
   using namespace ormen;
   if (!EnterPlayDir()) return kFaultStatus;
-  WebDisplay display(LoadWebOptions());
+  WebDisplay display(LoadWebOptions(start_time_of_day));
   display.OnHidden([&display] { SaveWebOptions(display.SoundOn()); });
   return End(display, RunProgram(display));
 }
@@ -77,7 +80,7 @@ extern "C" int ormen_web_watch(const char* path) {
   }
   if (const std::string note = VersionNote(path, replay); !note.empty()) TellPage(note);
   if (const std::string note = UnverifiedNote(path, replay); !note.empty()) TellPage(note);
-  WebDisplay display(LoadWebOptions());
+  WebDisplay display(LoadWebOptions(-1));
   PlaybackOutcome watched;
   return End(display, PlayBackReplay(display, replay, PlaybackMode::Watch, watched));
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 #include <string_view>
 
 namespace ormen {
@@ -278,40 +277,46 @@ class Reader {
 }  // namespace
 
 std::string WriteReplay(const Replay& replay) {
-  std::ostringstream out;
+  // Built by appending: the browser's build leaves the streams' locale
+  // machinery out, tens of kilobytes.
+  std::string out;
+  auto line = [&out](std::string_view name, const std::string& value) {
+    out.append(name).append(" ").append(value).append("\n");
+  };
+  auto numbers = [&out](std::string_view name, const auto& values) {
+    out.append(name);
+    for (const auto value : values) out.append(" ").append(std::to_string(value));
+    out.append("\n");
+  };
   char random[17];
   std::snprintf(random, sizeof random, "%016llx",
                 static_cast<unsigned long long>(replay.random_state));
-  out << kMagic << ' ' << kReplayFormat << '\n'
-      << "version " << replay.version << '\n'
-      << "difficulty " << replay.difficulty << '\n'
-      << "random " << random << '\n'
-      << "highscores";
-  for (const std::int16_t score : replay.highscores) out << ' ' << score;
-  out << '\n';
+  line(kMagic, std::to_string(kReplayFormat));
+  line("version", replay.version);
+  line("difficulty", std::to_string(replay.difficulty));
+  line("random", random);
+  numbers("highscores", replay.highscores);
   const bool named = std::any_of(replay.names.begin(), replay.names.end(),
                                  [](const Text& name) { return !name.empty(); });
   if (named) {
-    out << "names";
-    for (const Text& name : replay.names) out << ' ' << EscapeName(name);
-    out << '\n';
+    out.append("names");
+    for (const Text& name : replay.names) out.append(" ").append(EscapeName(name));
+    out.append("\n");
   }
-  out << "ring";
-  for (const std::int16_t value : replay.ring_start) out << ' ' << value;
-  out << '\n'
-      << "table " << (replay.entered_table ? "yes" : "no") << '\n'
-      << "score " << replay.score << '\n'
-      << "stage " << replay.stage << '\n'
-      << "frames " << replay.frames << '\n';
-  if (replay.cut) out << "cut yes\n";
+  numbers("ring", replay.ring_start);
+  line("table", replay.entered_table ? "yes" : "no");
+  line("score", std::to_string(replay.score));
+  line("stage", std::to_string(replay.stage));
+  line("frames", std::to_string(replay.frames));
+  if (replay.cut) out.append("cut yes\n");
   for (const ReplayEvent& event : replay.events) {
     if (event.focus_loss)
-      out << "focus " << event.frame << '\n';
+      line("focus", std::to_string(event.frame));
     else
-      out << "key " << event.frame << ' ' << EscapeKey(event.key.View()) << '\n';
+      line("key", std::to_string(event.frame) + " " + EscapeKey(event.key.View()));
   }
-  out << "end\n";
-  return out.str();
+  out.append("end\n");
+  return out;
 }
 
 ReplayKey::ReplayKey(std::string_view text) {

@@ -52,7 +52,8 @@ ensure_packages() {
 }
 
 # Configures and builds the folder $1 with the CMake options that follow;
-# with BUILD_TARGETS set (words), only those targets. It configures once, and
+# with BUILD_TARGETS set (words), only those targets; with CONFIGURE_WITH set
+# (a command such as emcmake), cmake's configure step runs under it. It configures once, and
 # again when the cache holds another value of an option -DNAME=VALUE given.
 # The configure step's messages are shown only when it fails.
 build_in() {
@@ -75,7 +76,9 @@ build_in() {
     echo "Configuring $dir"
     local log
     log=$(mktemp)
-    if ! cmake -S "$repo_root" -B "$repo_root/$dir" "$@" >"$log" 2>&1; then
+    local wrapper=()
+    [ -n "${CONFIGURE_WITH:-}" ] && wrapper=("$CONFIGURE_WITH")
+    if ! "${wrapper[@]}" cmake -S "$repo_root" -B "$repo_root/$dir" "$@" >"$log" 2>&1; then
       cat "$log" >&2
       rm -f "$log" "$repo_root/$dir/CMakeCache.txt"
       return 1

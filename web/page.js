@@ -27,7 +27,12 @@
 
   // A fixed scale (?scale=2: 1280x960 device pixels), as the desktop's
   // --scale; without it the canvas fills the page.
-  const fixedScale = Number(new URLSearchParams(location.search).get('scale')) || 0;
+  const search = new URLSearchParams(location.search);
+  const fixedScale = Number(search.get('scale')) || 0;
+  // For tests and scripts: ?time=SECONDS starts the clock at that time of
+  // day and runs it by the game's frames, as ormen-headless --time does, so
+  // that keys given at frames (keyAt) play the very game the desktop would.
+  const fixedTime = search.has('time') ? Number(search.get('time')) : -1;
 
   // What the game and the tests see of the page.
   const page = {
@@ -42,6 +47,10 @@
     lastRun: null,       // the last run: {kind, status, message}
     terminalLines: [],
     soundsPlayed: 0,
+    // Tests: the game stands at the end of this frame until it changes
+    // (?hold=FRAME gives the first, before the game starts).
+    holdAt: search.has('hold') ? Number(search.get('hold')) : -1,
+    held: -1,            // the frame the game stands at now
   };
   window.ormenPage = page;
 
@@ -100,8 +109,27 @@
     if (page.drawn++ === 0) page.firstShownAt = performance.now();
   }
 
+  // Keys for a given frame (tests, scripts): handed over in the frame wait
+  // that ends frame - 1, so that the game sees them from `frame` on, as
+  // ormen-headless's key files give them.
+  const scheduled = [];
+  page.keyAt = function (frame, code, key, flags = '') {
+    scheduled.push({frame, line: 'k\t' + code + '\t' + key + '\t' + flags});
+    scheduled.sort((a, b) => a.frame - b.frame);
+  };
+  page.textAt = function (frame, text) {
+    scheduled.push({frame, line: 't\t' + text});
+    scheduled.sort((a, b) => a.frame - b.frame);
+  };
+  page.hold = function (frame) {
+    const holding = page.holdAt === frame;
+    page.held = holding ? frame : -1;
+    return holding;
+  };
+
   page.frame = function (frame, mode) {
     page.frames = frame;
+    while (scheduled.length > 0 && scheduled[0].frame <= frame + 1) queue(scheduled.shift().line);
     if (mode !== page.mode) {
       page.mode = mode;
       terminal.hidden = mode !== 0 || page.terminalLines.length === 0;
@@ -311,10 +339,14 @@
     page.lastEnd = null;
     terminal.textContent = '';
     page.terminalLines = [];
+    // What came between runs is no run's; the canvas's size is this run's.
+    page.events.length = 0;
+    lastSize = '';
+    placeCanvas();
     canvas.focus();
     const status = kind === 'watch'
         ? await Module.ccall('ormen_web_watch', 'number', ['string'], [path], {async: true})
-        : await Module.ccall('ormen_web_play', 'number', [], [], {async: true});
+        : await Module.ccall('ormen_web_play', 'number', ['number'], [fixedTime], {async: true});
     page.running = '';
     const end = page.lastEnd || {status, message: ''};
     page.lastRun = {kind, status: end.status, message: end.message};

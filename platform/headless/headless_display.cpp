@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iostream>
+#include <cstdio>
 #include <utility>
 
 #include "platform/machine/screen_text.h"
@@ -11,13 +11,9 @@
 namespace ormen {
 namespace {
 
-constexpr double kTicksPerSecond = 420.0;  // both frame rates divide it
-constexpr int kTicksPerFrame60 = 7;
-constexpr int kTicksPerFrame70 = 6;
+constexpr double kTicksPerSecond = kFrameClockTicksPerSecond;
 
-int TicksPerFrame(VideoMode mode) {
-  return mode == VideoMode::Mode320x200x256 ? kTicksPerFrame70 : kTicksPerFrame60;
-}
+int TicksPerFrame(VideoMode mode) { return FrameClockTicks(mode); }
 
 // Whether `text` is well-formed UTF-8 with at least one character beyond
 // ASCII: only such a text is taken as letters to convert.
@@ -91,7 +87,11 @@ double HeadlessDisplay::ClockSeconds() {
 
 void HeadlessDisplay::TerminalLine(const std::string& utf8_line) {
   terminal_lines_.push_back(utf8_line);
-  if (options_.echo_terminal) std::cout << utf8_line << std::endl;
+  if (options_.echo_terminal) {
+    std::fwrite(utf8_line.data(), 1, utf8_line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
 }
 
 Text HeadlessDisplay::ScreenTextCp437(int row, int column, int length) const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
+#include <cstdio>
 #include <utility>
 
 #include "platform/machine/process_signals.h"
@@ -336,7 +336,7 @@ void Display::StopRun() {
 void Display::FatalStop(const std::string& message, const std::string& file_name) {
   const std::string told = file_name.empty() ? message : message + " (" + file_name + ")";
   fatal_stop_told_ = ToUtf8(told);
-  std::cerr << "ormen: " << fatal_stop_told_ << std::endl;
+  std::fprintf(stderr, "ormen: %s\n", fatal_stop_told_.c_str());
   if (mode_ == VideoMode::TextScreen) {
     if (!terminal_line_.empty()) FlushTerminalLine();
   } else {

@@ -60,6 +60,13 @@ enum class VideoMode {
 // the 320x200 mode, 60 in the others.
 inline int FramesPerSecond(VideoMode mode) { return mode == VideoMode::Mode320x200x256 ? 70 : 60; }
 
+// A clock that runs by frames alone (headless, a page's test) counts 1/420 s
+// ticks, which both frame rates divide: 7 a frame at 60, 6 at 70.
+inline constexpr int kFrameClockTicksPerSecond = 420;
+inline int FrameClockTicks(VideoMode mode) {
+  return kFrameClockTicksPerSecond / FramesPerSecond(mode);
+}
+
 // Codes as the game passes them to PutImage.
 enum class PutAction : std::int16_t { Copy = 3, Xor = 4 };
 

@@ -7,6 +7,7 @@
 #include "platform/machine/process_signals.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/window/wall_clock.h"
 
 namespace ormen {
 
@@ -220,15 +221,7 @@ void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-double SdlDisplay::ClockSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const int seconds = local.tm_sec < 60 ? local.tm_sec : 59;  // a leap second
-  const long hundredths = now.tv_nsec / 10'000'000;
-  return (local.tm_hour * 60 + local.tm_min) * 60 + seconds + hundredths / 100.0;
-}
+double SdlDisplay::ClockSeconds() { return LocalSecondsOfDay(); }
 
 void SdlDisplay::TerminalLine(const std::string& utf8_line) {
   if (!utf8_line.empty()) last_terminal_line_ = utf8_line;

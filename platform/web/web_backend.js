@@ -87,6 +87,12 @@ mergeInto(LibraryManager.library, {
     if (Module.ormenPage) Module.ormenPage.ended(status, UTF8ToString(message));
   },
 
+  // Whether the page holds the game at the end of `frame` (its tests do, to
+  // read the canvas at a known frame).
+  ormen_web_hold: function (frame) {
+    return Module.ormenPage && Module.ormenPage.hold(frame) ? 1 : 0;
+  },
+
   // A line of the text screen (UTF-8), shown in the page's terminal.
   ormen_web_terminal: function (line) {
     if (Module.ormenPage) Module.ormenPage.terminal(UTF8ToString(line));

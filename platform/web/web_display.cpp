@@ -3,8 +3,8 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <span>
 #include <utility>
 
@@ -12,6 +12,7 @@
 #include "platform/web/web_pacing.h"
 #include "platform/window/pc_keys.h"
 #include "platform/window/sound_synth.h"
+#include "platform/window/wall_clock.h"
 
 // The page's side: platform/web/web_backend.js.
 extern "C" {
@@ -25,6 +26,7 @@ void ormen_web_sound(const std::int16_t* samples, int count, int rate);
 void ormen_web_fullscreen();
 void ormen_web_terminal(const char* line);
 void ormen_web_ended(int status, const char* message);
+int ormen_web_hold(long frame);
 }
 
 namespace ormen {
@@ -61,12 +63,11 @@ void TellPageEnd(int status, const std::string& message) {
 
 WebDisplay::WebDisplay(WebOptions options)
     : sound_on_(options.sound),
+      start_time_of_day_(options.start_time_of_day),
       picture_(RgbaBytesPixel),
       help_card_(HelpCard()),
       pause_card_(PauseCard()) {
   canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0);
-  // The events of an earlier run (its last keys) are not this run's.
-  std::free(ormen_web_take_events());
 }
 
 WebDisplay::~WebDisplay() = default;
@@ -224,13 +225,18 @@ void WebDisplay::SoundAnnounced(SoundEvent event, long frame) {
 }
 
 double WebDisplay::ClockSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const int seconds = local.tm_sec < 60 ? local.tm_sec : 59;
-  const long hundredths = now.tv_nsec / 10'000'000;
-  return (local.tm_hour * 60 + local.tm_min) * 60 + seconds + hundredths / 100.0;
+  if (start_time_of_day_ < 0) return LocalSecondsOfDay();
+  const double seconds = start_time_of_day_ + static_cast<double>(clock_ticks_) /
+                                                  double{kFrameClockTicksPerSecond};
+  return std::fmod(seconds, double{kSecondsPerDay});
+}
+
+void WebDisplay::AfterFrame() {
+  if (start_time_of_day_ >= 0) clock_ticks_ += FrameClockTicks(CurrentMode());
+  while (ormen_web_hold(Frame()) != 0) {
+    Show();
+    ormen_web_sleep(16);
+  }
 }
 
 void WebDisplay::TerminalLine(const std::string& utf8_line) {

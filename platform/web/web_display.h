@@ -29,6 +29,10 @@ namespace ormen {
 
 struct WebOptions {
   bool sound = false;  // the game's sounds on at the start (F2 toggles them)
+  // For tests: the clock's time of day at the start, then running by frames
+  // as the headless display's does, so that a run in the page is the same
+  // run as ormen-headless --time gives. Negative: the real clock.
+  double start_time_of_day = -1;
 };
 
 struct PageEvent;
@@ -51,6 +55,9 @@ class WebDisplay : public Display {
   void WaitAfterFatalStop() override;
   void ModeChanged() override;
   void SoundAnnounced(SoundEvent event, long frame) override;
+  // Where the page's tests hold the game at a frame: it stands there, shown,
+  // until the page lets it go on.
+  void AfterFrame() override;
 
  private:
   // One frame's wait, show and events; true when the page asked for the end.
@@ -64,6 +71,8 @@ class WebDisplay : public Display {
   void ResizeCanvas(int width, int height);
 
   bool sound_on_;
+  double start_time_of_day_;
+  long long clock_ticks_ = 0;  // with a start time: the frames' time, in frame clock ticks
   FrameClock clock_;
   WindowPicture picture_;
   std::vector<std::uint32_t> canvas_;

@@ -1,0 +1,122 @@
+// The page's picture is the desktop's: the title show and the main menu, held
+// at known frames with the clock running by frames, equal ormen-headless's
+// screenshots of the same frames, pixel for pixel after the scale.
+import assert from 'node:assert/strict';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {launchBrowser} from './support/browser.mjs';
+import {canvasPixels, openGame, waitForPage} from './support/game_page.mjs';
+import {runHeadless, scratch} from './support/native.mjs';
+import {servePage} from './support/page_server.mjs';
+import {firstDifference, readPng, scaleUp} from './support/png.mjs';
+
+const kNoon = 43200;
+// The title show's first frame (still black), one in its colour show, and
+// the main menu once it stands.
+const kTitleFrames = [1, 200, 330];
+const kMenuFrame = 700;
+
+let server, browser, native;
+const shots = {};
+
+before(async () => {
+  native = scratch();
+  const frames = [...kTitleFrames, kMenuFrame];
+  const run = runHeadless(native.dir, kNoon, [
+    '--frames', String(kMenuFrame + 1),
+    ...frames.flatMap((f) => ['--screenshot-at', `${f}:${join(native.dir, `${f}.png`)}`]),
+  ]);
+  assert.equal(run.status, 0, run.stderr);
+  for (const f of frames) shots[f] = readPng(join(native.dir, `${f}.png`));
+  server = await servePage();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  native?.cleanup();
+});
+
+// Holds the page's game at `frame` and reads its canvas once that frame is
+// drawn on it.
+async function canvasAt(page, frame) {
+  await page.evaluate((f) => { window.ormenPage.holdAt = f; }, frame);
+  await waitForPage(page, (p, f) => p.held === f, 60, frame);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return canvasPixels(page);
+}
+
+// The canvas pixel wholly inside each source pixel (the scale is at least 2
+// on each axis here), which the sharp scaler gives the source pixel's colour
+// unblended: the picture seen through the scale.
+function sampled(canvas, width, height) {
+  const data = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; y++) {
+    const cy = Math.ceil((y * canvas.height) / height);
+    for (let x = 0; x < width; x++) {
+      const cx = Math.ceil((x * canvas.width) / width);
+      const from = (cy * canvas.width + cx) * 4;
+      canvas.data.copy(data, (y * width + x) * 4, from, from + 4);
+    }
+  }
+  return {width, height, data};
+}
+
+for (const scale of [1, 2]) {
+  test(`the title and the menu at ${scale}x are ormen-headless's frames`, async () => {
+    const page = await openGame(browser, server.url,
+                                {query: `?time=${kNoon}&scale=${scale}&hold=${kTitleFrames[0]}`});
+    try {
+      for (const frame of kTitleFrames) {
+        const canvas = await canvasAt(page, frame);
+        assert.equal(canvas.width, 640 * scale);
+        assert.equal(canvas.height, 480 * scale);
+        const shot = shots[frame];
+        assert.equal(shot.width, 320, 'the title is the 320x200 mode');
+        assert.equal(firstDifference(shot, sampled(canvas, 320, 200)), '', `title frame ${frame}`);
+      }
+      const canvas = await canvasAt(page, kMenuFrame);
+      assert.equal(firstDifference(scaleUp(shots[kMenuFrame], scale), canvas), '',
+                   `menu frame ${kMenuFrame}`);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('the picture fills any canvas sharply, between bars of colour 0', async () => {
+  // 1000x700 CSS pixels at a device pixel ratio of 1.5: a canvas of
+  // 1500x(700 less the bar) device pixels and a picture at a scale of
+  // 2.19 or so, not a whole one.
+  const page = await openGame(browser, server.url, {
+    query: `?time=${kNoon}&hold=${kMenuFrame}`,
+    viewport: {width: 1000, height: 700, deviceScaleFactor: 1.5},
+  });
+  try {
+    const canvas = await canvasAt(page, kMenuFrame);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('stage').getBoundingClientRect();
+      return {width: r.width, height: r.height, ratio: devicePixelRatio};
+    });
+    assert.equal(canvas.width, Math.round(box.width * box.ratio));
+    assert.equal(canvas.height, Math.round(box.height * box.ratio));
+    // The 4:3 picture, centred, as the window fits it.
+    const height = canvas.height;
+    const width = Math.floor((height * 4) / 3);
+    const left = Math.floor((canvas.width - width) / 2);
+    const picture = {width, height, data: Buffer.alloc(width * height * 4)};
+    for (let y = 0; y < height; y++)
+      canvas.data.copy(picture.data, y * width * 4, (y * canvas.width + left) * 4,
+                       (y * canvas.width + left + width) * 4);
+    assert.equal(firstDifference(shots[kMenuFrame], sampled(picture, 640, 480)), '');
+    // The bars show colour 0 (black in the menu).
+    for (const x of [0, left - 1, left + width, canvas.width - 1]) {
+      const at = (Math.floor(height / 2) * canvas.width + x) * 4;
+      assert.deepEqual([...canvas.data.subarray(at, at + 3)], [0, 0, 0], `bar pixel at x ${x}`);
+    }
+  } finally {
+    await page.close();
+  }
+});

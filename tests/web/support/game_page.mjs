@@ -1,0 +1,67 @@
+// The game's page in a browser tab, as the tests and the measurement drive
+// it: opened on the served page, its frames waited for, its canvas read.
+// Puppeteer now and then reports a frame as detached while a page is being
+// made; each step that talks to the page is tried again a few times on that
+// error alone, on a fresh page where the page itself was lost.
+
+const kDetached = /detached Frame|Execution context was destroyed|Target closed/i;
+const kTries = 4;
+
+export async function retried(step) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await step();
+    } catch (error) {
+      if (attempt >= kTries || !kDetached.test(String(error?.message))) throw error;
+      await new Promise((r) => setTimeout(r, 100 * attempt));
+    }
+  }
+}
+
+// A new tab on `url` (the server's, with `query`), the viewport `viewport`,
+// once the game runs. Messages of the page go to `log` when given.
+export async function openGame(browser, url, {query = '', viewport, log} = {}) {
+  return retried(async () => {
+    const page = await browser.newPage();
+    if (log) {
+      page.on('console', (m) => log(`console: ${m.text()}`));
+      page.on('pageerror', (e) => log(`pageerror: ${e.message}`));
+    }
+    if (viewport) await page.setViewport(viewport);
+    await page.goto(url + query, {waitUntil: 'load'});
+    await page.waitForFunction(() => window.ormenPage && window.ormenPage.running !== undefined);
+    return page;
+  });
+}
+
+// Waits until the game has counted `frame` frames (at most `seconds`).
+export function waitForFrame(page, frame, seconds = 60) {
+  return retried(() => page.waitForFunction((n) => window.ormenPage.frames >= n,
+                                            {timeout: seconds * 1000, polling: 5}, frame));
+}
+
+// Waits until the page's `condition` (a function of ormenPage) holds.
+export function waitForPage(page, condition, seconds = 60, ...args) {
+  return retried(() => page.waitForFunction(
+      `(${condition})(window.ormenPage, ...${JSON.stringify(args)})`,
+      {timeout: seconds * 1000, polling: 10}));
+}
+
+// The canvas's pixels: {width, height, data} with data RGBA bytes.
+export async function canvasPixels(page) {
+  const {width, height, base64} = await retried(() => page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return {width: canvas.width, height: canvas.height, base64: btoa(text)};
+  }));
+  return {width, height, data: Buffer.from(base64, 'base64')};
+}
+
+// Presses a key in the canvas (puppeteer's names: 'Enter', 'ArrowUp', 's').
+export async function press(page, key) {
+  await retried(() => page.focus('#screen'));
+  await retried(() => page.keyboard.press(key));
+}
