@@ -39,8 +39,8 @@ void SaveWebOptions(bool sound) {
 
 // The play directory made, filled and entered; false, told, when it cannot be.
 bool EnterPlayDir() {
-  const ormen::PlayDirResult play_dir = ormen::PreparePlayDir(
-      {.play_dir = kPlayDir, .data_dir = kDataDir, .copy_assets = true});
+  const ormen::PlayDirResult play_dir =
+      ormen::PreparePlayDir({.play_dir = kPlayDir, .data_dir = kDataDir, .copy_assets = true});
   if (play_dir.ok) return true;
   ormen::TellPageEnd(ormen::kFaultStatus, play_dir.error);
   return false;

@@ -76,9 +76,9 @@ build_in() {
     echo "Configuring $dir"
     local log
     log=$(mktemp)
-    local wrapper=()
-    [ -n "${CONFIGURE_WITH:-}" ] && wrapper=("$CONFIGURE_WITH")
-    if ! "${wrapper[@]}" cmake -S "$repo_root" -B "$repo_root/$dir" "$@" >"$log" 2>&1; then
+    local under=()
+    [ -n "${CONFIGURE_WITH:-}" ] && under=("$CONFIGURE_WITH")
+    if ! "${under[@]}" cmake -S "$repo_root" -B "$repo_root/$dir" "$@" >"$log" 2>&1; then
       cat "$log" >&2
       rm -f "$log" "$repo_root/$dir/CMakeCache.txt"
       return 1

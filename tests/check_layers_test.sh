@@ -43,6 +43,10 @@ expect 1 platform/machine/a.cpp platform/files/files.h
 expect 1 platform/files/a.cpp core/game.h
 expect 0 platform/sdl/a.cpp platform/window/sharp_scaler.h
 expect 1 platform/headless/a.cpp platform/sdl/sdl_window.h
+expect 0 platform/web/a.cpp platform/window/window_picture.h
+expect 1 platform/web/a.cpp platform/sdl/sdl_keys.h
+expect 1 app/a.cpp platform/web/web_display.h
+expect 0 programs/a.cpp platform/web/web_display.h
 expect 1 core/a.cpp platform/display.h
 expect 0 tests/a.cpp platform/sdl/sdl_display.h
 

@@ -381,6 +381,11 @@
     }
   }
   page.watch = watch;
+  // Ends the game as a closed window does (tests, scripts).
+  page.end = function () {
+    queue('q');
+    wakeGame();
+  };
 
   // --- The kept games
 

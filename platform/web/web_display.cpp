@@ -2,8 +2,8 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <utility>
@@ -18,8 +18,7 @@
 extern "C" {
 int ormen_web_sleep(int milliseconds);
 char* ormen_web_take_events();
-void ormen_web_show(const std::uint32_t* pixels, int width, int height, int x, int y, int w,
-                    int h);
+void ormen_web_show(const std::uint32_t* pixels, int width, int height, int x, int y, int w, int h);
 void ormen_web_frame(long frame, int mode);
 void ormen_web_gamepads(int* out);
 void ormen_web_sound(const std::int16_t* samples, int count, int rate);
@@ -226,8 +225,8 @@ void WebDisplay::SoundAnnounced(SoundEvent event, long frame) {
 
 double WebDisplay::ClockSeconds() {
   if (start_time_of_day_ < 0) return LocalSecondsOfDay();
-  const double seconds = start_time_of_day_ + static_cast<double>(clock_ticks_) /
-                                                  double{kFrameClockTicksPerSecond};
+  const double seconds =
+      start_time_of_day_ + static_cast<double>(clock_ticks_) / double{kFrameClockTicksPerSecond};
   return std::fmod(seconds, double{kSecondsPerDay});
 }
 

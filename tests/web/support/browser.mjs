@@ -19,12 +19,13 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH (install Debian\'s chromium, or set CHROMIUM)');
 }
 
-// A new browser with an empty profile of its own (removed at close). Its
+// A new browser with an empty profile of its own (removed at close), or on
+// `profile` (kept: a browser started again on it finds its storage). Its
 // background connections are off: this machine's network is closed, and a
 // test must not wait on it. As root Chromium starts only without its
 // sandbox; a user's runs keep it.
-export async function launchBrowser(extraArgs = []) {
-  const profile = mkdtempSync(join(tmpdir(), 'ormen-chromium-'));
+export async function launchBrowser(extraArgs = [], {profile: kept} = {}) {
+  const profile = kept || mkdtempSync(join(tmpdir(), 'ormen-chromium-'));
   const args = [
     '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--disable-default-apps',
@@ -42,7 +43,7 @@ export async function launchBrowser(extraArgs = []) {
     try {
       await close();
     } finally {
-      rmSync(profile, {recursive: true, force: true});
+      if (!kept) rmSync(profile, {recursive: true, force: true});
     }
   };
   return browser;

@@ -1,0 +1,186 @@
+// The page as the player's session: a hidden tab pauses play and keeps the
+// settings, a second tab waits for the first, the storage outlives a killed
+// browser, and a damaged file in it shows the game's own message.
+import assert from 'node:assert/strict';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {launchBrowser} from './support/browser.mjs';
+import {openGame, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {runHeadless, scratch, verifyReplay} from './support/native.mjs';
+import {servePage} from './support/page_server.mjs';
+
+let browser, work;
+
+before(async () => {
+  work = scratch();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  work?.cleanup();
+});
+
+const readText = (page, path) => retried(() => page.evaluate((p) => {
+  try {
+    return window.Module.FS.readFile(p, {encoding: 'utf8'});
+  } catch {
+    return null;
+  }
+}, path));
+
+const visibility = (page) => page.evaluate(() => document.visibilityState);
+
+test('a hidden tab pauses play and keeps the settings; back, no frames come in a burst',
+     async () => {
+  const server = await servePage();
+  const page = await openGame(browser, server.url, {query: '?time=43200&scale=1'});
+  let other = null;
+  try {
+    await page.evaluate(() => {
+      window.ormenPage.keyAt(720, 'KeyS', 's');
+      window.ormenPage.keyAt(800, 'Space', ' ');
+    });
+    await waitForFrame(page, 830);
+    // The game makes its files empty at the start; the settings come at the end.
+    assert.equal(await readText(page, '/ormen/play/namn.dat'), '', 'no settings saved yet');
+    // Another tab in front hides this one.
+    other = await browser.newPage();
+    await other.bringToFront();
+    await waitForPage(page, () => document.visibilityState === 'hidden', 10);
+    await waitForPage(
+        page, () => window.Module.FS.readFile('/ormen/play/namn.dat', {encoding: 'utf8'}) !== '', 10);
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.bringToFront();
+    assert.equal(await visibility(page), 'visible');
+    const back = await page.evaluate(() => performance.now());
+    // Paused: the game goes on with a key, as after a lost focus.
+    await page.evaluate(() => {
+      window.ormenPage.keyAt(window.ormenPage.frames + 30, 'Space', ' ');
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    const times = await page.evaluate(() => window.ormenPage.frameTimes);
+    const after = times.filter((t) => t > back);
+    const periods = after.slice(1).map((t, i) => t - after[i]);
+    // At 60 frames a second half a second brings some 30 frames, each
+    // about 16.7 ms after the last: none run back to back to catch up.
+    assert.ok(after.length <= 34, `${after.length} frames in the first 500 ms back`);
+    assert.ok(periods.filter((p) => p < 8).length <= 1, `periods ${periods.join(' ')}`);
+    // The snake goes straight on into the wall; the replay keeps the focus
+    // loss and verifies on the desktop.
+    await waitForPage(page, (p) => p.replayNames().length === 1, 60);
+    const name = (await page.evaluate(() => window.ormenPage.replayNames()))[0];
+    const replay = await readText(page, '/ormen/play/replays/' + name);
+    assert.match(replay, /^focus \d+$/m);
+    const verified = verifyReplay(work.dir, replay);
+    assert.equal(verified.status, 0, verified.output);
+  } finally {
+    await other?.close();
+    await page.close();
+    await server.close();
+  }
+});
+
+test('a second tab of the page waits until the first is closed', async () => {
+  const server = await servePage();
+  const first = await openGame(browser, server.url, {query: '?scale=1'});
+  const second = await openGame(browser, server.url, {query: '?scale=1'});
+  try {
+    await waitForFrame(first, 60);
+    await waitForPage(second, () => !document.getElementById('notice').hidden, 10);
+    assert.match(await second.$eval('#notice', (n) => n.textContent), /en annan flik/);
+    assert.equal(await second.evaluate(() => window.ormenPage.running), '');
+    await first.close();
+    await waitForPage(second, (p) => p.running === 'game' && p.frames > 10, 30);
+    assert.equal(await second.$eval('#notice', (n) => n.hidden), true);
+  } finally {
+    if (!first.isClosed()) await first.close();
+    await second.close();
+    await server.close();
+  }
+});
+
+test('a highscore is in storage once saved: it outlives a killed browser', async () => {
+  // The table the desktop saves for the same game (its names are stored
+  // scrambled, so the file is compared whole).
+  const native = join(work.dir, 'killed');
+  mkdirSync(native);
+  writeFileSync(join(native, 'keys.txt'), '720 s\n800 space\n1900 K\n1960 enter\n');
+  const run = runHeadless(native, 9021, ['--keys', join(native, 'keys.txt'), '--frames', '2000']);
+  assert.equal(run.status, 0, run.stderr);
+  const expected = [...readFileSync(join(native, 'play/hi2.dat'))];
+
+  const server = await servePage();
+  const profile = mkdtempSync(join(tmpdir(), 'ormen-profile-'));
+  try {
+    const own = await launchBrowser([], {profile});
+    const page = await openGame(own, server.url, {query: '?time=9021&scale=1'});
+    await page.evaluate(() => {
+      const p = window.ormenPage;
+      p.keyAt(720, 'KeyS', 's');
+      p.keyAt(800, 'Space', ' ');
+      p.keyAt(1900, 'KeyK', 'K');
+      p.keyAt(1960, 'Enter', 'Enter');
+    });
+    const saved = (p, table) => {
+      const path = '/ormen/play/hi2.dat';
+      return window.Module.FS.analyzePath(path).exists &&
+          window.Module.FS.readFile(path).join() === table.join();
+    };
+    await waitForPage(page, saved, 90, expected);
+    // The game goes on only once the save is in storage (its fsync waits for
+    // the browser's database): frames on from here, the save is complete.
+    const at = await page.evaluate(() => window.ormenPage.frames);
+    await waitForFrame(page, at + 30);
+    // Killed at once, as a crash or a power cut ends it.
+    own.process().kill('SIGKILL');
+    await new Promise((r) => own.process().once('exit', r));
+    const again = await launchBrowser([], {profile});
+    try {
+      const reopened = await openGame(again, server.url, {query: '?scale=1'});
+      await waitForFrame(reopened, 5);
+      const table = await retried(() => reopened.evaluate(
+          () => Array.from(window.Module.FS.readFile('/ormen/play/hi2.dat'))));
+      assert.deepEqual(table, expected, 'the table as saved');
+    } finally {
+      await again.close();
+    }
+  } finally {
+    rmSync(profile, {recursive: true, force: true});
+    await server.close();
+  }
+});
+
+test('a damaged settings file in storage shows the game\'s own message', async () => {
+  // What the desktop says of the same file.
+  const native = join(work.dir, 'damaged');
+  mkdirSync(join(native, 'play'), {recursive: true});
+  const damaged = '"Anna",3\r\n';
+  writeFileSync(join(native, 'play/namn.dat'), damaged);
+  const run = runHeadless(native, 43200, ['--frames', '100']);
+  assert.notEqual(run.status, 0);
+  const told = run.stderr.trim().replace(/^ormen: /, '');
+  assert.ok(told.length > 0, 'the desktop tells a message');
+
+  const server = await servePage();
+  const page = await openGame(browser, server.url, {query: '?scale=1'});
+  try {
+    await waitForFrame(page, 5);
+    await page.evaluate(() => window.ormenPage.end());
+    await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 30);
+    await page.evaluate((text) => new Promise((resolve, reject) => {
+      window.Module.FS.writeFile('/ormen/play/namn.dat', text);
+      window.Module.FS.syncfs(false, (error) => error ? reject(error) : resolve());
+    }), damaged);
+    await retried(() => page.reload());
+    await waitForPage(page, (p) => p.lastRun !== null && p.lastRun.status !== 0, 30);
+    const notice = await page.$eval('#notice', (n) => (n.hidden ? '' : n.textContent));
+    assert.ok(notice.includes(told), `the page says "${notice}", the desktop "${told}"`);
+  } finally {
+    await page.close();
+    await server.close();
+  }
+});

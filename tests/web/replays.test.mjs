@@ -1,0 +1,63 @@
+// A replay recorded on the desktop, opened in the page as a player opens a
+// file, plays there to the same end: the same playfield and score at the
+// same frames as ormen-headless --replay shows them.
+import assert from 'node:assert/strict';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {launchBrowser} from './support/browser.mjs';
+import {canvasPixels, openGame, waitForPage} from './support/game_page.mjs';
+import {fixtureDir, runHeadless, scratch} from './support/native.mjs';
+import {servePage} from './support/page_server.mjs';
+import {firstDifference, readPng} from './support/png.mjs';
+
+// Extrem through its eight stages into the frame: every wall layout. Frame
+// 1000 is in its last stage, 1100 its "Game Over" over the last playfield.
+const kFixture = join(fixtureDir, 'extrem-stages-1-to-8-frame.txt');
+const kFrames = [1000, 1100];
+
+let server, browser, work;
+
+before(async () => {
+  work = scratch();
+  server = await servePage();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  work?.cleanup();
+});
+
+test('a desktop replay opened in the page plays to the same end', async () => {
+  const run = runHeadless(work.dir, 43200, [
+    '--replay', kFixture,
+    ...kFrames.flatMap((f) => ['--screenshot-at', `${f}:${join(work.dir, `${f}.png`)}`]),
+  ]);
+  assert.equal(run.status, 0, run.stderr);
+
+  const page = await openGame(browser, server.url, {query: '?scale=1'});
+  try {
+    await waitForPage(page, (p) => p.frames > 10);
+    // Opened through the page's file field: the game in play ends first.
+    await page.click('#replays-button');
+    const field = await page.$('#open-replay');
+    await field.uploadFile(kFixture);
+    await waitForPage(page, (p) => p.running === 'watch' && p.frames < 500);
+    assert.equal((await page.evaluate(() => window.ormenPage.lastRun)).status, 0);
+    for (const frame of kFrames) {
+      await page.evaluate((f) => { window.ormenPage.holdAt = f; }, frame);
+      await waitForPage(page, (p, f) => p.held === f, 60, frame);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const shot = readPng(join(work.dir, `${frame}.png`));
+      assert.equal(firstDifference(shot, await canvasPixels(page)), '', `frame ${frame}`);
+    }
+    await page.evaluate(() => { window.ormenPage.holdAt = -1; });
+    // Watched to its end, the page goes back to the game.
+    await waitForPage(page, (p) => p.lastRun?.kind === 'watch' && p.running === 'game', 60);
+    assert.equal((await page.evaluate(() => window.ormenPage.lastRun)).status, 0);
+  } finally {
+    await page.close();
+  }
+});
