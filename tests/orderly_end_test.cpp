@@ -83,6 +83,34 @@ TEST(OrderlyEnd, ClosingEndsTheRunAndSavesTheSettings) {
   }
 }
 
+TEST(OrderlyEnd, ASavePointSavesTheSettingsAndTheRunGoesOn) {
+  PlayDir dir;
+  dir.Write("namn.dat", "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\nAnna\r\n4\r\n");
+  HeadlessOptions options;
+  options.frame_limit = 3000;
+  HeadlessDisplay display(options);
+  long saved_at = -1;
+  std::string saved;
+  display.OnFrame([&](HeadlessDisplay& d) {
+    if (saved_at < 0 && InMainMenu(d)) {
+      saved_at = d.Frame();
+      dir.Write("namn.dat", "");  // what the save point writes, alone
+      d.RequestSave();
+    } else if (saved_at > 0 && d.Frame() == saved_at + 1) {
+      saved = dir.Read("namn.dat");
+      d.QueueKey("l");  // the Level menu: the program still takes keys
+    }
+  });
+
+  const ProgramResult result = RunProgram(display);
+
+  ASSERT_GT(saved_at, 0);
+  EXPECT_EQ(saved, "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Anna\"\r\n4\r\n");
+  EXPECT_TRUE(result.stopped) << "the run went on to its frame limit";
+  EXPECT_EQ(result.frames, 3000);
+  EXPECT_EQ(display.ScreenText(14, 24, 4), "Lätt") << "the Level menu came";
+}
+
 // True `frames` frames after it is first asked.
 testing::Script::Shows FramesLater(int frames) {
   auto left = std::make_shared<int>(frames);

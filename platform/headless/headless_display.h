@@ -51,6 +51,9 @@ class HeadlessDisplay : public Display {
   // frame (at the end of the next one when asked outside a frame), which runs
   // the orderly end action and ends the program with status 0.
   void RequestClose();
+  // What the web page does when it is hidden: the orderly end's action (the
+  // settings saved) at the end of the frame, and the run goes on.
+  void RequestSave() { RequestSavePoint(); }
   // What the window does when it loses the keyboard focus.
   void LoseFocus() { NoteFocusLost(); }
 
