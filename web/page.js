@@ -39,6 +39,7 @@
     events: [],          // for the game, one a line (platform/web/page_events.h)
     frames: 0,           // the game's frames counted so far
     frameTimes: [],      // performance.now() of the last frames
+    frameWork: [],       // the game's milliseconds of work in each of them
     mode: 0,             // the game's screen: 0 text, 1 640x480, 2 320x200
     firstShownAt: 0,     // performance.now() of the first frame drawn
     drawn: 0,            // animation frames that drew
@@ -127,7 +128,7 @@
     return holding;
   };
 
-  page.frame = function (frame, mode) {
+  page.frame = function (frame, mode, work) {
     page.frames = frame;
     while (scheduled.length > 0 && scheduled[0].frame <= frame + 1) queue(scheduled.shift().line);
     if (mode !== page.mode) {
@@ -135,7 +136,11 @@
       terminal.hidden = mode !== 0 || page.terminalLines.length === 0;
     }
     page.frameTimes.push(performance.now());
-    if (page.frameTimes.length > kFrameTimesKept) page.frameTimes.splice(0, kFrameTimesKept / 2);
+    page.frameWork.push(work);
+    if (page.frameTimes.length > kFrameTimesKept) {
+      page.frameTimes.splice(0, kFrameTimesKept / 2);
+      page.frameWork.splice(0, kFrameTimesKept / 2);
+    }
   };
 
   page.terminal = function (line) {

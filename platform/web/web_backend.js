@@ -42,9 +42,10 @@ mergeInto(LibraryManager.library, {
     if (Module.ormenPage) Module.ormenPage.show(HEAPU8.buffer, pixels, width, height, x, y, w, h);
   },
 
-  // A frame of the game has been counted, at this moment.
-  ormen_web_frame: function (frame, mode) {
-    if (Module.ormenPage) Module.ormenPage.frame(frame, mode);
+  // A frame of the game ends at this moment; `work` is the milliseconds the
+  // game worked between its last two waits.
+  ormen_web_frame: function (frame, mode, work) {
+    if (Module.ormenPage) Module.ormenPage.frame(frame, mode, work);
   },
 
   // The state of the gamepads, read once a frame into five ints at `out`:

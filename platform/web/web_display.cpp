@@ -19,7 +19,7 @@ extern "C" {
 int ormen_web_sleep(int milliseconds);
 char* ormen_web_take_events();
 void ormen_web_show(const std::uint32_t* pixels, int width, int height, int x, int y, int w, int h);
-void ormen_web_frame(long frame, int mode);
+void ormen_web_frame(long frame, int mode, double work_ms);
 void ormen_web_gamepads(int* out);
 void ormen_web_sound(const std::int16_t* samples, int count, int rate);
 void ormen_web_fullscreen();
@@ -85,20 +85,25 @@ bool WebDisplay::ShowAndTake() {
   SleepToBoundary();
   Show();
   TakeEvents();
-  ormen_web_frame(Frame() + 1, ModeNumber(CurrentMode()));
+  ormen_web_frame(Frame() + 1, ModeNumber(CurrentMode()), work_ms_);
   return close_requested_;
 }
 
 void WebDisplay::SleepToBoundary() {
+  // The game's own work since the last wake: its frame's logic and drawing,
+  // and the showing of the frame before.
+  const double now_ms = emscripten_get_now();
+  if (woke_ms_ > 0) work_ms_ = now_ms - woke_ms_;
   const int rate = FramesPerSecond(CurrentMode());
   const std::int64_t boundary = clock_.NextBoundary(NowNanoseconds(), rate);
   for (;;) {
     const int milliseconds = WebSleepMilliseconds(NowNanoseconds(), boundary);
-    if (milliseconds == 0) return;
+    if (milliseconds == 0) break;
     // Woken early by the page (hidden, closing): the frame ends now, so that
     // what the page needs done is done while it still runs.
-    if (ormen_web_sleep(milliseconds) != 0) return;
+    if (ormen_web_sleep(milliseconds) != 0) break;
   }
+  woke_ms_ = emscripten_get_now();
 }
 
 void WebDisplay::Show() {

@@ -85,6 +85,8 @@ class WebDisplay : public Display {
   bool close_requested_ = false;
   bool key_pressed_ = false;  // a new key press in the events just taken
   std::function<void()> on_hidden_;
+  double woke_ms_ = 0;  // when the last frame wait ended
+  double work_ms_ = 0;  // the game's work between the last two waits
   std::string last_terminal_line_;
 };
 

@@ -1,0 +1,130 @@
+// The page's other ways in: touches (a tap is Enter, a swipe steers), a
+// gamepad through the Gamepad API, the sounds through Web Audio once a key
+// has been pressed, Alt+Enter for fullscreen, and the keys the browser would
+// otherwise take (no scrolling).
+import assert from 'node:assert/strict';
+import {after, before, test} from 'node:test';
+
+import {launchBrowser} from './support/browser.mjs';
+import {openGame, press, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {servePage} from './support/page_server.mjs';
+
+let server, browser;
+
+before(async () => {
+  server = await servePage();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const kMenuFrame = 720;  // the main menu stands, "Spela" chosen
+const kUpKey = /^key \d+ \\x00H$/m;
+
+async function replayText(page) {
+  await waitForPage(page, (p) => p.replayNames().length > 0, 90);
+  return page.evaluate(() => window.ormenPage.readFile(
+      '/ormen/play/replays/' + window.ormenPage.replayNames()[0]));
+}
+
+async function framesLater(page, frames) {
+  const now = await page.evaluate(() => window.ormenPage.frames);
+  await waitForFrame(page, now + frames);
+}
+
+test('a tap is Enter and a swipe steers', async () => {
+  const page = await openGame(browser, server.url, {
+    viewport: {width: 800, height: 700, hasTouch: true, isMobile: true},
+  });
+  try {
+    await waitForFrame(page, kMenuFrame);
+    const box = await page.$eval('#screen', (c) => {
+      const r = c.getBoundingClientRect();
+      return {x: r.x + r.width / 2, y: r.y + r.height / 2};
+    });
+    await page.touchscreen.tap(box.x, box.y);  // Spela
+    await framesLater(page, 90);
+    await page.touchscreen.tap(box.x, box.y);  // the stage banner's key
+    await framesLater(page, 30);
+    await page.touchscreen.touchStart(box.x, box.y);
+    await page.touchscreen.touchMove(box.x + 5, box.y - 120);
+    await page.touchscreen.touchEnd();
+    assert.match(await replayText(page), kUpKey, 'the swipe up reached the game as Up');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a gamepad plays: A is Enter, the d-pad steers', async () => {
+  const page = await browser.newPage();
+  try {
+    // A pad of the standard mapping, its buttons set by the test.
+    await page.evaluateOnNewDocument(() => {
+      const buttons = Array.from({length: 17}, () => ({pressed: false, value: 0}));
+      window.testPad = {buttons};
+      const pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', buttons,
+                   axes: [0, 0, 0, 0]};
+      Object.defineProperty(navigator, 'getGamepads', {value: () => [pad]});
+    });
+    await page.goto(server.url);
+    await waitForFrame(page, kMenuFrame);
+    const push = async (button) => {
+      await page.evaluate((b) => { window.testPad.buttons[b].pressed = true; }, button);
+      await framesLater(page, 5);
+      await page.evaluate((b) => { window.testPad.buttons[b].pressed = false; }, button);
+      await framesLater(page, 5);
+    };
+    await push(0);  // A: Spela
+    await framesLater(page, 90);
+    await push(0);  // the stage banner
+    await framesLater(page, 30);
+    await push(12);  // the d-pad's up
+    assert.match(await replayText(page), kUpKey, 'the d-pad\'s up reached the game as Up');
+  } finally {
+    await page.close();
+  }
+});
+
+test('sound starts with the first key, F2 turns it on; the arrows never scroll', async () => {
+  const page = await openGame(browser, server.url);
+  try {
+    await waitForFrame(page, kMenuFrame);
+    await press(page, 'F2');
+    await press(page, 'ArrowDown');  // the menu's cursor moves, with its sound
+    await waitForPage(page, (p) => p.soundsPlayed > 0, 10);
+    const audio = await page.evaluate(() => window.ormenPage.soundsPlayed);
+    assert.ok(audio >= 1);
+    // None of the game's keys moved the page.
+    for (const key of ['ArrowDown', 'ArrowUp', 'Space', 'PageDown', 'Tab'])
+      await press(page, key);
+    const scrolled = await page.evaluate(() => [window.scrollY, document.activeElement.id]);
+    assert.deepEqual(scrolled, [0, 'screen'], 'no scrolling, the focus stays on the game');
+  } finally {
+    await page.close();
+  }
+});
+
+test('Alt+Enter goes fullscreen and back, as does the page\'s button', async () => {
+  const page = await openGame(browser, server.url);
+  try {
+    await waitForFrame(page, kMenuFrame);
+    const altEnter = async () => {
+      await page.focus('#screen');
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+    };
+    await altEnter();
+    await waitForPage(page, () => document.fullscreenElement?.id === 'stage', 10);
+    await altEnter();
+    await waitForPage(page, () => document.fullscreenElement === null, 10);
+    // The page's button (shown out of fullscreen; in it the bar is away).
+    await page.click('#fullscreen');
+    await waitForPage(page, () => document.fullscreenElement?.id === 'stage', 10);
+  } finally {
+    await page.close();
+  }
+});
