@@ -27,6 +27,13 @@ std::string OsPath(const Text& name) {
   return path;
 }
 
+void SyncDirectoryOf(const std::string& path) {
+  const int descriptor = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  fsync(descriptor);
+  close(descriptor);
+}
+
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -313,6 +320,7 @@ int CreateWholeFile(const std::string& path, std::string_view bytes) {
   if (error == 0 && link(part.c_str(), path.c_str()) != 0) error = errno;
   if (WithoutHardLinks(error)) error = RenameIfAbsent(part, path);
   unlink(part.c_str());
+  if (error == 0) SyncDirectoryOf(path);
   return error;
 }
 

@@ -33,6 +33,10 @@ std::string OsPath(const Text& name);
 
 // The directory part of a path ("." for a bare name) and its last part.
 std::string DirectoryOf(const std::string& path);
+// Flushes the directory that holds `path`, so that a name just given to a
+// file there lasts through a crash (and in the browser, reaches its
+// storage). Best effort: a directory that cannot be opened is left.
+void SyncDirectoryOf(const std::string& path);
 std::string LastPartOf(const std::string& path);
 
 bool IsDirectory(const std::string& path);

@@ -142,7 +142,10 @@ std::string SavePreferences(const std::string& path, const Preferences& preferen
   if (error == 0 && fsync(descriptor) != 0) error = errno;
   if (close(descriptor) != 0 && error == 0) error = errno;
   if (error == 0 && rename(part.c_str(), target.c_str()) != 0) error = errno;
-  if (error == 0) return {};
+  if (error == 0) {
+    fs::SyncDirectoryOf(target);
+    return {};
+  }
   unlink(part.c_str());
   return why + fs::ErrorReason(error, target);
 }

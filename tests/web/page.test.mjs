@@ -154,6 +154,39 @@ test('a highscore is in storage once saved: it outlives a killed browser', async
   }
 });
 
+test('a replay is in storage once kept: it outlives a killed browser', async () => {
+  // A game of no points: the replay is the last the game saves.
+  const server = await servePage();
+  const profile = mkdtempSync(join(tmpdir(), 'ormen-profile-'));
+  try {
+    const own = await launchBrowser([], {profile});
+    const page = await openGame(own, server.url, {query: '?time=43200&scale=1'});
+    await page.evaluate(() => {
+      window.ormenPage.keyAt(720, 'KeyS', 's');
+      window.ormenPage.keyAt(800, 'Space', ' ');
+    });
+    await waitForPage(page, (p) => p.replayNames().length === 1, 90);
+    const name = (await page.evaluate(() => window.ormenPage.replayNames()))[0];
+    const text = await readText(page, '/ormen/play/replays/' + name);
+    const at = await page.evaluate(() => window.ormenPage.frames);
+    await waitForFrame(page, at + 30);
+    own.process().kill('SIGKILL');
+    await new Promise((r) => own.process().once('exit', r));
+    const again = await launchBrowser([], {profile});
+    try {
+      const reopened = await openGame(again, server.url, {query: '?scale=1'});
+      await waitForFrame(reopened, 5);
+      assert.deepEqual(await reopened.evaluate(() => window.ormenPage.replayNames()), [name]);
+      assert.equal(await readText(reopened, '/ormen/play/replays/' + name), text);
+    } finally {
+      await again.close();
+    }
+  } finally {
+    rmSync(profile, {recursive: true, force: true});
+    await server.close();
+  }
+});
+
 test('a damaged settings file in storage shows the game\'s own message', async () => {
   // What the desktop says of the same file.
   const native = join(work.dir, 'damaged');
