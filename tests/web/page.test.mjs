@@ -187,6 +187,24 @@ test('a replay is in storage once kept: it outlives a killed browser', async () 
   }
 });
 
+test('Avsluta ends the program through its end; the page offers a new game', async () => {
+  const server = await servePage();
+  const page = await openGame(browser, server.url, {query: '?time=43200&scale=1'});
+  try {
+    await page.evaluate(() => window.ormenPage.keyAt(730, 'KeyA', 'a'));
+    await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 60);
+    assert.deepEqual(await page.evaluate(() => window.ormenPage.lastRun),
+                     {kind: 'game', status: 0, message: ''});
+    assert.notEqual(await readText(page, '/ormen/play/namn.dat'), '', 'the settings are saved');
+    assert.match(await page.$eval('#notice', (n) => n.textContent), /Spela igen/);
+    await page.click('#notice button');
+    await waitForPage(page, (p) => p.running === 'game' && p.frames > 10, 30);
+  } finally {
+    await page.close();
+    await server.close();
+  }
+});
+
 test('a damaged settings file in storage shows the game\'s own message', async () => {
   // What the desktop says of the same file.
   const native = join(work.dir, 'damaged');
