@@ -16,8 +16,8 @@ namespace ormen {
 namespace {
 
 TEST(PageEvents, EachLineIsItsEvent) {
-  const std::vector<PageEvent> events = ParsePageEvents(
-      "k\tArrowUp\tArrowUp\t\nk\tKeyA\tå\tanr\nt\tÅsa\ns\t1280\t960\nh\nv\nb\nq\n");
+  const std::vector<PageEvent> events =
+      ParsePageEvents("k\tArrowUp\tArrowUp\t\nk\tKeyA\tå\tanr\nt\tÅsa\ns\t1280\t960\nh\nv\nb\nq\n");
   ASSERT_EQ(events.size(), 8u);
   EXPECT_EQ(events[0].kind, PageEventKind::Key);
   EXPECT_EQ(events[0].code, "ArrowUp");
@@ -40,15 +40,15 @@ TEST(PageEvents, EachLineIsItsEvent) {
 
 TEST(PageEvents, LinesOfNoKnownFormAreUnknownNeverAFault) {
   const char* lines[] = {
-      "k\tArrowUp",          // too few fields
-      "k\ta\tb\tc\td",       // too many
-      "s\t0\t480",           // no size
-      "s\t640\t99999",       // beyond any canvas
-      "s\t640x\t480",        // not a number
-      "s\t-640\t480",        // negative
-      "x",                   // no such event
-      "hh",                  // nor this
-      "h\tmore",             // an event of no fields with one
+      "k\tArrowUp",     // too few fields
+      "k\ta\tb\tc\td",  // too many
+      "s\t0\t480",      // no size
+      "s\t640\t99999",  // beyond any canvas
+      "s\t640x\t480",   // not a number
+      "s\t-640\t480",   // negative
+      "x",              // no such event
+      "hh",             // nor this
+      "h\tmore",        // an event of no fields with one
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);
@@ -67,9 +67,8 @@ TEST(WebPacing, SleepsTheDistanceOnceAndTakesANearWakeAsTheBoundary) {
     int sleep_ms;
   };
   const Case cases[] = {
-      {0, 16'666'667, 17},          // a frame ahead: rounded to the nearest
-      {0, 16'400'000, 16},
-      {5'000'000, 16'666'667, 12},  // the game's work took 5 ms
+      {0, 16'666'667, 17},  // a frame ahead: rounded to the nearest
+      {0, 16'400'000, 16},         {5'000'000, 16'666'667, 12},  // the game's work took 5 ms
       {16'000'000, 16'666'667, 0},  // within a millisecond: the boundary
       {15'666'667, 16'666'667, 1},  // exactly a millisecond ahead: sleep it
       {20'000'000, 16'666'667, 0},  // late: at once
@@ -143,8 +142,7 @@ TEST(WebGamepads, AnUnpluggedPadLetsGoOfWhatItHeld) {
   EXPECT_EQ(pads.Read({.connected = true, .buttons = kWebPadLeft}, 100).size(), 1u);
   EXPECT_TRUE(pads.Read({.connected = false, .buttons = kWebPadLeft}, 116).empty());
   // Plugged in again with the direction held: a new push.
-  const std::vector<WebPadKey> keys =
-      pads.Read({.connected = true, .buttons = kWebPadLeft}, 132);
+  const std::vector<WebPadKey> keys = pads.Read({.connected = true, .buttons = kWebPadLeft}, 132);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].key, ExtendedKey(kScanLeft));
   EXPECT_FALSE(keys[0].repeat);
