@@ -103,6 +103,36 @@ test('a second tab of the page waits until the first is closed', async () => {
   }
 });
 
+// A game in a browser of its own profile: `play` gives it its keys and
+// waits for what it saves. Once the game has gone on 30 frames from there
+// (it goes on only once a save is in storage: its fsync waits for the
+// browser's database) the browser is killed at once, as a crash or a power
+// cut ends it, and `check` looks at the page opened again on the profile.
+async function killedAndReopened(query, play, check) {
+  const server = await servePage();
+  const profile = mkdtempSync(join(tmpdir(), 'ormen-profile-'));
+  try {
+    const own = await launchBrowser([], {profile});
+    const page = await openGame(own, server.url, {query});
+    const saved = await play(page);
+    const at = await page.evaluate(() => window.ormenPage.frames);
+    await waitForFrame(page, at + 30);
+    own.process().kill('SIGKILL');
+    await new Promise((r) => own.process().once('exit', r));
+    const again = await launchBrowser([], {profile});
+    try {
+      const reopened = await openGame(again, server.url, {query: '?scale=1'});
+      await waitForFrame(reopened, 5);
+      await check(reopened, saved);
+    } finally {
+      await again.close();
+    }
+  } finally {
+    rmSync(profile, {recursive: true, force: true});
+    await server.close();
+  }
+}
+
 test('a highscore is in storage once saved: it outlives a killed browser', async () => {
   // The table the desktop saves for the same game (its names are stored
   // scrambled, so the file is compared whole).
@@ -112,12 +142,13 @@ test('a highscore is in storage once saved: it outlives a killed browser', async
   const run = runHeadless(native, 9021, ['--keys', join(native, 'keys.txt'), '--frames', '2000']);
   assert.equal(run.status, 0, run.stderr);
   const expected = [...readFileSync(join(native, 'play/hi2.dat'))];
+  const table = (page) => retried(() => page.evaluate(() => {
+    const path = '/ormen/play/hi2.dat';
+    return window.Module.FS.analyzePath(path).exists ? Array.from(window.Module.FS.readFile(path))
+                                                      : [];
+  }));
 
-  const server = await servePage();
-  const profile = mkdtempSync(join(tmpdir(), 'ormen-profile-'));
-  try {
-    const own = await launchBrowser([], {profile});
-    const page = await openGame(own, server.url, {query: '?time=9021&scale=1'});
+  await killedAndReopened('?time=9021&scale=1', async (page) => {
     await page.evaluate(() => {
       const p = window.ormenPage;
       p.keyAt(720, 'KeyS', 's');
@@ -125,66 +156,27 @@ test('a highscore is in storage once saved: it outlives a killed browser', async
       p.keyAt(1900, 'KeyK', 'K');
       p.keyAt(1960, 'Enter', 'Enter');
     });
-    const saved = (p, table) => {
-      const path = '/ormen/play/hi2.dat';
-      return window.Module.FS.analyzePath(path).exists &&
-          window.Module.FS.readFile(path).join() === table.join();
-    };
-    await waitForPage(page, saved, 90, expected);
-    // The game goes on only once the save is in storage (its fsync waits for
-    // the browser's database): frames on from here, the save is complete.
-    const at = await page.evaluate(() => window.ormenPage.frames);
-    await waitForFrame(page, at + 30);
-    // Killed at once, as a crash or a power cut ends it.
-    own.process().kill('SIGKILL');
-    await new Promise((r) => own.process().once('exit', r));
-    const again = await launchBrowser([], {profile});
-    try {
-      const reopened = await openGame(again, server.url, {query: '?scale=1'});
-      await waitForFrame(reopened, 5);
-      const table = await retried(() => reopened.evaluate(
-          () => Array.from(window.Module.FS.readFile('/ormen/play/hi2.dat'))));
-      assert.deepEqual(table, expected, 'the table as saved');
-    } finally {
-      await again.close();
-    }
-  } finally {
-    rmSync(profile, {recursive: true, force: true});
-    await server.close();
-  }
+    for (let i = 0; i < 900 && (await table(page)).join() !== expected.join(); i++)
+      await new Promise((r) => setTimeout(r, 100));
+  }, async (page) => {
+    assert.deepEqual(await table(page), expected, 'the table as saved');
+  });
 });
 
 test('a replay is in storage once kept: it outlives a killed browser', async () => {
   // A game of no points: the replay is the last the game saves.
-  const server = await servePage();
-  const profile = mkdtempSync(join(tmpdir(), 'ormen-profile-'));
-  try {
-    const own = await launchBrowser([], {profile});
-    const page = await openGame(own, server.url, {query: '?time=43200&scale=1'});
+  await killedAndReopened('?time=43200&scale=1', async (page) => {
     await page.evaluate(() => {
       window.ormenPage.keyAt(720, 'KeyS', 's');
       window.ormenPage.keyAt(800, 'Space', ' ');
     });
     await waitForPage(page, (p) => p.replayNames().length === 1, 90);
     const name = (await page.evaluate(() => window.ormenPage.replayNames()))[0];
-    const text = await readText(page, '/ormen/play/replays/' + name);
-    const at = await page.evaluate(() => window.ormenPage.frames);
-    await waitForFrame(page, at + 30);
-    own.process().kill('SIGKILL');
-    await new Promise((r) => own.process().once('exit', r));
-    const again = await launchBrowser([], {profile});
-    try {
-      const reopened = await openGame(again, server.url, {query: '?scale=1'});
-      await waitForFrame(reopened, 5);
-      assert.deepEqual(await reopened.evaluate(() => window.ormenPage.replayNames()), [name]);
-      assert.equal(await readText(reopened, '/ormen/play/replays/' + name), text);
-    } finally {
-      await again.close();
-    }
-  } finally {
-    rmSync(profile, {recursive: true, force: true});
-    await server.close();
-  }
+    return {name, text: await readText(page, '/ormen/play/replays/' + name)};
+  }, async (page, {name, text}) => {
+    assert.deepEqual(await page.evaluate(() => window.ormenPage.replayNames()), [name]);
+    assert.equal(await readText(page, '/ormen/play/replays/' + name), text);
+  });
 });
 
 test('Avsluta ends the program through its end; the page offers a new game', async () => {
