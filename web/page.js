@@ -209,13 +209,17 @@
     audio = new AudioContext();
   }
 
+  // Keys a phone's keyboard sends without a code of the physical key.
+  const kNamedKeys = new Set(['Enter', 'Backspace', 'Tab', 'Escape', 'ArrowUp', 'ArrowDown',
+                              'ArrowLeft', 'ArrowRight']);
+
   function onKeyDown(event) {
-    if (!replayPanel.hidden && event.target !== canvas && event.target !== typing) return;
     startSound();
     if (browsersKey(event)) return;
     event.preventDefault();
     if (event.key === 'Unidentified' || event.key === 'Process') return;  // a phone's, see input
-    queue('k\t' + event.code + '\t' + event.key + '\t' + flags(event));
+    const code = event.code || (kNamedKeys.has(event.key) ? event.key : '');
+    queue('k\t' + code + '\t' + event.key + '\t' + flags(event));
   }
   canvas.addEventListener('keydown', onKeyDown);
   typing.addEventListener('keydown', onKeyDown);
