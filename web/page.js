@@ -204,9 +204,12 @@
         event.code === 'F5' || event.code === 'F11' || event.code === 'F12';
   }
 
+  // Browsers let a page make sound once the player has pressed a key or
+  // tapped; the audio is made only when a sound is to play, and rests when
+  // none plays (a running audio context costs the browser a core's percent).
+  let activated = false;
   function startSound() {
-    if (audio || !window.AudioContext) return;
-    audio = new AudioContext();
+    activated = true;
   }
 
   // Keys a phone's keyboard sends without a code of the physical key.
@@ -278,8 +281,11 @@
 
   // --- Sound
 
+  let playing = 0;
+  page.audioState = () => (audio ? audio.state : 'none');
   page.sound = function (samples, rate) {
-    if (!audio) return;
+    if (!activated || !window.AudioContext) return;
+    if (!audio) audio = new AudioContext();
     if (audio.state === 'suspended') audio.resume();
     const buffer = audio.createBuffer(1, samples.length, rate);
     const channel = buffer.getChannelData(0);
@@ -287,6 +293,10 @@
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
+    playing++;
+    source.onended = () => {
+      if (--playing === 0) audio.suspend();
+    };
     source.start();
     page.soundsPlayed++;
   };

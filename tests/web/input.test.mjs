@@ -92,11 +92,17 @@ test('sound starts with the first key, F2 turns it on; the arrows never scroll',
   const page = await openGame(browser, server.url);
   try {
     await waitForFrame(page, kMenuFrame);
+    await press(page, 'ArrowDown');
+    await framesLater(page, 10);
+    assert.equal(await page.evaluate(() => window.ormenPage.audioState()), 'none',
+                 'no audio while the sound is off');
     await press(page, 'F2');
     await press(page, 'ArrowDown');  // the menu's cursor moves, with its sound
     await waitForPage(page, (p) => p.soundsPlayed > 0, 10);
     const audio = await page.evaluate(() => window.ormenPage.soundsPlayed);
     assert.ok(audio >= 1);
+    // Once the sound has played the audio rests.
+    await waitForPage(page, (p) => p.audioState() === 'suspended', 10);
     // None of the game's keys moved the page.
     for (const key of ['ArrowDown', 'ArrowUp', 'Space', 'PageDown', 'Tab'])
       await press(page, key);
