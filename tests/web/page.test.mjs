@@ -179,6 +179,31 @@ test('a replay is in storage once kept: it outlives a killed browser', async () 
   });
 });
 
+test('what a save cut short left in storage is gone at the next start', async () => {
+  const server = await servePage();
+  const page = await openGame(browser, server.url, {query: '?scale=1'});
+  try {
+    await waitForFrame(page, 5);
+    await page.evaluate(() => window.ormenPage.end());
+    await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 30);
+    // As a tab killed in the middle of saves leaves them (every page has
+    // the process id 42).
+    const leftovers = ['/ormen/play/.hi2.dat.tmp-42', '/ormen/play/.namn.dat.tmp-42'];
+    await page.evaluate((paths) => new Promise((resolve, reject) => {
+      for (const path of paths) window.Module.FS.writeFile(path, 'half a save');
+      window.Module.FS.syncfs(false, (error) => error ? reject(error) : resolve());
+    }), leftovers);
+    await retried(() => page.reload());
+    await waitForFrame(page, 5);
+    for (const path of leftovers)
+      assert.equal(await page.evaluate((p) => window.Module.FS.analyzePath(p).exists, path), false,
+                   path);
+  } finally {
+    await page.close();
+    await server.close();
+  }
+});
+
 test('Avsluta ends the program through its end; the page offers a new game', async () => {
   const server = await servePage();
   const page = await openGame(browser, server.url, {query: '?time=43200&scale=1'});
