@@ -111,6 +111,23 @@ test('the picture fills any canvas sharply, between bars of colour 0', async () 
       canvas.data.copy(picture.data, y * width * 4, (y * canvas.width + left) * 4,
                        (y * canvas.width + left + width) * 4);
     assert.equal(firstDifference(shots[kMenuFrame], sampled(picture, 640, 480)), '');
+    // And the browser shows the canvas as it is, device pixel for device
+    // pixel: a screenshot of the page is the canvas.
+    const shotPath = join(native.dir, 'page-1.5.png');
+    const rect = await page.$eval('#screen', (c) => {
+      const r = c.getBoundingClientRect();
+      return {x: r.x, y: r.y, width: r.width, height: r.height};
+    });
+    await page.screenshot({path: shotPath, clip: rect});
+    // The clip is taken in whole device pixels, one more where the canvas's
+    // CSS size has a fraction of one.
+    const shown = readPng(shotPath);
+    const cropped = {width: canvas.width, height: canvas.height,
+                     data: Buffer.alloc(canvas.width * canvas.height * 4)};
+    for (let y = 0; y < canvas.height; y++)
+      shown.data.copy(cropped.data, y * canvas.width * 4, y * shown.width * 4,
+                      (y * shown.width + canvas.width) * 4);
+    assert.equal(firstDifference(canvas, cropped), '', 'the page as the browser shows it');
     // The bars show colour 0 (black in the menu).
     for (const x of [0, left - 1, left + width, canvas.width - 1]) {
       const at = (Math.floor(height / 2) * canvas.width + x) * 4;
