@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/headless/headless_display.h"
+#include "tests/support/pixels.h"
 
 namespace ormen {
 
@@ -110,19 +111,9 @@ std::string ChangedOutside(const TestCanvas& before, const TestCanvas& after,
   return "";
 }
 
-// A screen with single-pixel detail: random pixels, text, a box.
+// A screen with single-pixel detail (tests/support/pixels.h).
 void DrawBusyScreen(HeadlessDisplay& display, VideoMode mode) {
-  display.SetVideoMode(mode);
-  std::mt19937 random(11);
-  const int colours = mode == VideoMode::Mode640x480x16 ? 16 : 256;
-  for (int i = 0; i < 4000; ++i)
-    display.SetPixel(static_cast<std::int16_t>(random() % display.Width()),
-                     static_cast<std::int16_t>(random() % display.Height()),
-                     static_cast<std::int16_t>(random() % colours));
-  display.DrawBoxOutline(0, 0, static_cast<std::int16_t>(display.Width() - 1),
-                         static_cast<std::int16_t>(display.Height() - 1), 5);
-  display.SetTextCursor(3, 3);
-  display.PrintText("Spela");
+  testing::DrawBusyScreen(display, mode, 11);
 }
 
 std::vector<PixelRect> Whole(int width, int height) { return {PixelRect{0, 0, width, height}}; }

@@ -17,6 +17,7 @@
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/window/sharp_scaler.h"
+#include "tests/support/pixels.h"
 
 // After everything else: Xlib's macros (None, Bool, ...) would clash.
 #include <SDL_syswm.h>
@@ -114,19 +115,9 @@ std::string FirstDifference(const Picture& shown, const Picture& expected) {
   return "";
 }
 
-// A screen with single-pixel detail: random pixels, text, a box.
+// A screen with single-pixel detail (tests/support/pixels.h).
 void DrawBusyScreen(HeadlessDisplay& display, VideoMode mode) {
-  display.SetVideoMode(mode);
-  std::mt19937 random(7);
-  const int colours = mode == VideoMode::Mode640x480x16 ? 16 : 256;
-  for (int i = 0; i < 4000; ++i)
-    display.SetPixel(static_cast<std::int16_t>(random() % display.Width()),
-                     static_cast<std::int16_t>(random() % display.Height()),
-                     static_cast<std::int16_t>(random() % colours));
-  display.DrawBoxOutline(0, 0, static_cast<std::int16_t>(display.Width() - 1),
-                         static_cast<std::int16_t>(display.Height() - 1), 5);
-  display.SetTextCursor(3, 3);
-  display.PrintText("Spela");
+  testing::DrawBusyScreen(display, mode, 7);
 }
 
 // Sets the window's size and waits until its surface has it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "platform/machine/display.h"
@@ -22,6 +23,23 @@ inline std::vector<std::uint8_t> PlayfieldPixels(const Display& display) {
     for (int x = 45; x <= 355; ++x)
       pixels.push_back(frame[static_cast<std::size_t>(y * display.Width() + x)]);
   return pixels;
+}
+
+// A screen with single-pixel detail in `mode`: random pixels (from `seed`),
+// a box around the screen, a word of text. For the tests of what a window
+// shows of it.
+inline void DrawBusyScreen(Display& display, VideoMode mode, unsigned seed) {
+  display.SetVideoMode(mode);
+  std::mt19937 random(seed);
+  const int colours = mode == VideoMode::Mode640x480x16 ? 16 : 256;
+  for (int i = 0; i < 4000; ++i)
+    display.SetPixel(static_cast<std::int16_t>(random() % display.Width()),
+                     static_cast<std::int16_t>(random() % display.Height()),
+                     static_cast<std::int16_t>(random() % colours));
+  display.DrawBoxOutline(0, 0, static_cast<std::int16_t>(display.Width() - 1),
+                         static_cast<std::int16_t>(display.Height() - 1), 5);
+  display.SetTextCursor(3, 3);
+  display.PrintText("Spela");
 }
 
 }  // namespace ormen::testing

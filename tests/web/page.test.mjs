@@ -32,6 +32,14 @@ const readText = (page, path) => retried(() => page.evaluate((p) => {
   }
 }, path));
 
+// The page's game started and ended as a closed window ends it, so that
+// the storage is the test's to change.
+async function endedGame(page) {
+  await waitForFrame(page, 5);
+  await page.evaluate(() => window.ormenPage.end());
+  await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 30);
+}
+
 const visibility = (page) => page.evaluate(() => document.visibilityState);
 
 test('a hidden tab pauses play and keeps the settings; back, no frames come in a burst',
@@ -183,9 +191,7 @@ test('what a save cut short left in storage is gone at the next start', async ()
   const server = await servePage();
   const page = await openGame(browser, server.url, {query: '?scale=1'});
   try {
-    await waitForFrame(page, 5);
-    await page.evaluate(() => window.ormenPage.end());
-    await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 30);
+    await endedGame(page);
     // As a tab killed in the middle of saves leaves them (every page has
     // the process id 42).
     const leftovers = ['/ormen/play/.hi2.dat.tmp-42', '/ormen/play/.namn.dat.tmp-42'];
@@ -236,9 +242,7 @@ test('a damaged settings file in storage shows the game\'s own message', async (
   const server = await servePage();
   const page = await openGame(browser, server.url, {query: '?scale=1'});
   try {
-    await waitForFrame(page, 5);
-    await page.evaluate(() => window.ormenPage.end());
-    await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 30);
+    await endedGame(page);
     await page.evaluate((text) => new Promise((resolve, reject) => {
       window.Module.FS.writeFile('/ormen/play/namn.dat', text);
       window.Module.FS.syncfs(false, (error) => error ? reject(error) : resolve());
