@@ -44,6 +44,7 @@ TEST(PageEvents, LinesOfNoKnownFormAreUnknownNeverAFault) {
       "k\ta\tb\tc\td",  // too many
       "s\t0\t480",      // no size
       "s\t640\t99999",  // beyond any canvas
+      "s\t8193\t480",   // beyond what the game keeps
       "s\t640x\t480",   // not a number
       "s\t-640\t480",   // negative
       "x",              // no such event

@@ -14,6 +14,7 @@
   const kLockName = 'ormen-play-directory';
   const kFrameTimesKept = 4096;
   const kSwipePixels = 24;                  // CSS pixels a touch moves to be a swipe
+  const kLargestCanvas = 8192;              // device pixels a side (platform/web/page_events.cpp)
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
@@ -55,7 +56,7 @@
   };
   window.ormenPage = page;
 
-  let pending = null;  // {buffer, pixels, width, height, x0, y0, x1, y1} to draw
+  let pending = null;  // {pixels, width, height, x0, y0, x1, y1} to draw
   let animationAsked = false;
   let audio = null;
   let watchNext = null;  // a replay to watch once the game has ended
@@ -72,7 +73,7 @@
 
   // --- The picture
 
-  page.show = function (buffer, pixels, width, height, x, y, w, h) {
+  page.show = function (pixels, width, height, x, y, w, h) {
     if (pending && pending.width === width && pending.height === height) {
       pending.x0 = Math.min(pending.x0, x);
       pending.y0 = Math.min(pending.y0, y);
@@ -81,7 +82,6 @@
     } else {
       pending = {x0: x, y0: y, x1: x + w, y1: y + h, width, height};
     }
-    pending.buffer = buffer;
     pending.pixels = pixels;
     // Nothing to show asks for no animation frame.
     if (!animationAsked) {
@@ -104,7 +104,9 @@
       shown.x1 = shown.width;
       shown.y1 = shown.height;
     }
-    const bytes = new Uint8ClampedArray(shown.buffer, shown.pixels, shown.width * shown.height * 4);
+    // The memory as it is now: grown since the show, the old one is gone.
+    const memory = Module.HEAPU8.buffer;
+    const bytes = new Uint8ClampedArray(memory, shown.pixels, shown.width * shown.height * 4);
     const image = new ImageData(bytes, shown.width, shown.height);
     context.putImageData(image, 0, 0, shown.x0, shown.y0, shown.x1 - shown.x0, shown.y1 - shown.y0);
     if (page.drawn++ === 0) page.firstShownAt = performance.now();
@@ -155,7 +157,10 @@
     const ratio = window.devicePixelRatio || 1;
     if (fixedScale > 0) return [Math.round(640 * fixedScale), Math.round(480 * fixedScale)];
     const box = stage.getBoundingClientRect();
-    return [Math.max(1, Math.round(box.width * ratio)), Math.max(1, Math.round(box.height * ratio))];
+    // At most 8192 a side, as the game keeps the canvas's pixels (beyond it
+    // the browser scales the canvas up).
+    const side = (css) => Math.min(kLargestCanvas, Math.max(1, Math.round(css * ratio)));
+    return [side(box.width), side(box.height)];
   }
   let lastSize = '';
   function placeCanvas() {

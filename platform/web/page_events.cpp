@@ -6,6 +6,8 @@ namespace ormen {
 
 namespace {
 
+constexpr int kLargestCanvas = 8192;
+
 // The tab-separated fields of a line.
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -17,11 +19,13 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
-// A size of 1 to 16384 pixels, else 0.
+// A size of 1 to 8192 pixels, else 0: the canvas's pixels are kept in the
+// game's memory, which a larger one would exhaust.
 int SizeOf(std::string_view text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 16384)
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > kLargestCanvas)
     return 0;
   return value;
 }

@@ -39,7 +39,7 @@ mergeInto(LibraryManager.library, {
   // The canvas pixels (RGBA bytes, width x height at `pixels`) have changed
   // inside the rectangle: shown at the next animation frame.
   ormen_web_show: function (pixels, width, height, x, y, w, h) {
-    if (Module.ormenPage) Module.ormenPage.show(HEAPU8.buffer, pixels, width, height, x, y, w, h);
+    if (Module.ormenPage) Module.ormenPage.show(pixels, width, height, x, y, w, h);
   },
 
   // A frame of the game ends at this moment; `work` is the milliseconds the
