@@ -2,6 +2,7 @@
 // queue's capacity and the frame-by-frame wait of a polling loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,24 @@ TEST(PollKey, APollingLoopWaitsFrameByFrameUntilTheKeyArrives) {
     EXPECT_EQ(frames_outside_polls, 0);
     EXPECT_LE(display.Frame(), polls);
   }
+}
+
+TEST(DisplayKeys, AWaitForATypedKeyIsToldWhileItWaits) {
+  HeadlessDisplay display;
+  std::vector<bool> seen;
+  display.OnFrame([&](HeadlessDisplay& d) {
+    seen.push_back(d.WaitingForTypedKey());
+    if (d.Frame() == 3) d.QueueKey("a");
+  });
+  EXPECT_FALSE(display.WaitingForTypedKey());
+  EXPECT_EQ(display.WaitKeyChar(), 'a');
+  EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(display.WaitingForTypedKey());
+  // Polling for keys, as every other screen does, is no such wait.
+  seen.clear();
+  for (int i = 0; i < 4; ++i) display.PollKey();
+  EXPECT_FALSE(seen.empty());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 0);
 }
 
 }  // namespace

@@ -245,10 +245,32 @@
     typing.focus();
   });
 
+  // The name entry waits for typed letters: on a touch screen the phone's
+  // keyboard comes up, at once where the browser allows it and else with
+  // the next tap (which then types nothing itself).
+  let touchSeen = false;
+  page.typingWanted = false;
+  page.typing = function (waiting) {
+    page.typingWanted = waiting;
+    document.getElementById('keyboard').classList.toggle('wanted', waiting);
+    if (!touchSeen) return;
+    if (waiting) {
+      typing.focus();
+    } else if (document.activeElement === typing) {
+      canvas.focus();
+    }
+  };
+
   let touchStart = null;
   canvas.addEventListener('touchstart', (event) => {
     event.preventDefault();
     startSound();
+    touchSeen = true;
+    if (page.typingWanted) {
+      typing.focus();
+      touchStart = null;
+      return;
+    }
     canvas.focus();
     const touch = event.changedTouches[0];
     touchStart = {x: touch.clientX, y: touch.clientY};

@@ -37,6 +37,7 @@ class HeadlessDisplay : public Display {
   using Display::CursorColumn;
   using Display::CursorRow;
   using Display::KeyWaiting;
+  using Display::WaitingForTypedKey;
 
   // One KeyText, now. UTF-8 letters (å, ä, ö, ...) are taken as their code
   // page 437 characters; "\0H" style texts are extended keys.

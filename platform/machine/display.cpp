@@ -290,7 +290,9 @@ Text Display::PollKey() {
 
 char Display::WaitKeyChar() {
   if (pending_key_rest_.empty()) {
+    waiting_for_char_ = true;
     while (key_count_ == 0) AdvanceFrame();
+    waiting_for_char_ = false;
     pending_key_rest_ = PopKey();
   }
   const char first = pending_key_rest_.front();

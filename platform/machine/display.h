@@ -231,6 +231,9 @@ class Display {
   // The window lost the keyboard focus or was minimised.
   void NoteFocusLost();
   bool KeyWaiting() const { return key_count_ > 0; }
+  // Whether the game waits in WaitKeyChar, for a character to be typed
+  // (the name entry does): a backend may offer a keyboard, a phone's.
+  bool WaitingForTypedKey() const { return waiting_for_char_; }
   std::int16_t CurrentColour() const { return current_colour_; }
   int CursorRow() const { return cursor_row_; }
   int CursorColumn() const { return cursor_column_; }
@@ -320,6 +323,7 @@ class Display {
   int key_head_ = 0;
   int key_count_ = 0;
   bool last_poll_empty_ = false;  // an empty poll with no frame since
+  bool waiting_for_char_ = false;  // inside WaitKeyChar's wait
   Text pending_key_rest_;         // the scan-code character of WaitKeyChar
 
   std::uint64_t random_state_;

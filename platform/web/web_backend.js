@@ -94,6 +94,12 @@ mergeInto(LibraryManager.library, {
     return Module.ormenPage && Module.ormenPage.hold(frame) ? 1 : 0;
   },
 
+  // Whether the game waits for typed characters (the name entry): the page
+  // offers a phone's keyboard while it does.
+  ormen_web_typing: function (waiting) {
+    if (Module.ormenPage) Module.ormenPage.typing(waiting !== 0);
+  },
+
   // A line of the text screen (UTF-8), shown in the page's terminal.
   ormen_web_terminal: function (line) {
     if (Module.ormenPage) Module.ormenPage.terminal(UTF8ToString(line));

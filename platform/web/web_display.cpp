@@ -26,6 +26,7 @@ void ormen_web_fullscreen();
 void ormen_web_terminal(const char* line);
 void ormen_web_ended(int status, const char* message);
 int ormen_web_hold(long frame);
+void ormen_web_typing(int waiting);
 }
 
 namespace ormen {
@@ -85,6 +86,11 @@ bool WebDisplay::ShowAndTake() {
   SleepToBoundary();
   Show();
   TakeEvents();
+  // The name entry waits for typed characters: a phone's keyboard is offered.
+  if (WaitingForTypedKey() != typing_told_) {
+    typing_told_ = WaitingForTypedKey();
+    ormen_web_typing(typing_told_ ? 1 : 0);
+  }
   ormen_web_frame(Frame() + 1, ModeNumber(CurrentMode()), work_ms_);
   return close_requested_;
 }

@@ -84,6 +84,7 @@ class WebDisplay : public Display {
   OverlayCard pause_card_;
   bool close_requested_ = false;
   bool key_pressed_ = false;  // a new key press in the events just taken
+  bool typing_told_ = false;  // what the page was last told of a wait for typed keys
   std::function<void()> on_hidden_;
   double woke_ms_ = 0;  // when the last frame wait ended
   double work_ms_ = 0;  // the game's work between the last two waits

@@ -3,10 +3,13 @@
 // has been pressed, Alt+Enter for fullscreen, and the keys the browser would
 // otherwise take (no scrolling).
 import assert from 'node:assert/strict';
+import {readFileSync, writeFileSync} from 'node:fs';
+import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
 import {openGame, press, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {runHeadless, scratch} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 
 let server, browser;
@@ -55,6 +58,52 @@ test('a tap is Enter and a swipe steers', async () => {
     assert.match(await replayText(page), kUpKey, 'the swipe up reached the game as Up');
   } finally {
     await page.close();
+  }
+});
+
+test('at the name entry a tap brings up the phone\'s keyboard, and what it types is the name',
+     async () => {
+  // The table the desktop saves for the name "BoÅ" after the same game.
+  const native = scratch();
+  try {
+    writeFileSync(join(native.dir, 'keys.txt'), '720 s\n800 space\n1900 "BoÅ"\n1960 enter\n');
+    const run = runHeadless(native.dir, 9021,
+                            ['--keys', join(native.dir, 'keys.txt'), '--frames', '2000']);
+    assert.equal(run.status, 0, run.stderr);
+    const expected = [...readFileSync(join(native.dir, 'play/hi2.dat'))];
+
+    const page = await openGame(browser, server.url, {
+      query: '?time=9021',
+      viewport: {width: 800, height: 700, hasTouch: true, isMobile: true},
+    });
+    try {
+      await page.evaluate(() => {
+        window.ormenPage.keyAt(720, 'KeyS', 's');
+        window.ormenPage.keyAt(800, 'Space', ' ');
+      });
+      await waitForPage(page, (p) => p.typingWanted, 90);
+      const box = await page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        return {x: r.x + r.width / 2, y: r.y + r.height / 2};
+      });
+      await page.touchscreen.tap(box.x, box.y);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+      // Keys of a keyboard, and a letter as a phone's keyboard gives it (an
+      // input of text, no key).
+      await page.keyboard.type('Bo');
+      await page.keyboard.sendCharacter('Å');
+      await framesLater(page, 10);
+      await page.keyboard.press('Enter');
+      await waitForPage(page, (p) => !p.typingWanted, 10);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+      const table = await page.evaluate(
+          () => Array.from(window.Module.FS.readFile('/ormen/play/hi2.dat')));
+      assert.deepEqual(table, expected, 'the table holds BoÅ as the desktop\'s does');
+    } finally {
+      await page.close();
+    }
+  } finally {
+    native.cleanup();
   }
 });
 
