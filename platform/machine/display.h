@@ -322,9 +322,9 @@ class Display {
   std::array<Text, kKeyQueueCapacity> keys_{};
   int key_head_ = 0;
   int key_count_ = 0;
-  bool last_poll_empty_ = false;  // an empty poll with no frame since
+  bool last_poll_empty_ = false;   // an empty poll with no frame since
   bool waiting_for_char_ = false;  // inside WaitKeyChar's wait
-  Text pending_key_rest_;         // the scan-code character of WaitKeyChar
+  Text pending_key_rest_;          // the scan-code character of WaitKeyChar
 
   std::uint64_t random_state_;
   std::atomic<long> frames_{0};
