@@ -24,14 +24,23 @@ after(async () => {
   await server?.close();
 });
 
+// With the clock running by frames (?time=) the title show ends at the same
+// frame every time; by the real clock a loaded machine moves it.
+const kNoon = 43200;
 const kMenuFrame = 720;  // the main menu stands, "Spela" chosen
 const kUpKey = /^key \d+ \\x00H$/m;
 
-async function replayText(page) {
-  await waitForPage(page, (p) => p.replayNames().length > 0, 90);
-  return page.evaluate(() => window.ormenPage.readFile(
-      '/ormen/play/replays/' + window.ormenPage.replayNames()[0]));
+// The replay of the game played now: the one not among `known` (the tests
+// of this file share the page's address, and so its storage).
+async function newReplayText(page, known) {
+  await waitForPage(page, (p, old) => p.replayNames().some((n) => !old.includes(n)), 90, known);
+  return page.evaluate((old) => {
+    const name = window.ormenPage.replayNames().find((n) => !old.includes(n));
+    return window.ormenPage.readFile('/ormen/play/replays/' + name);
+  }, known);
 }
+
+const replayNames = (page) => page.evaluate(() => window.ormenPage.replayNames());
 
 async function framesLater(page, frames) {
   const now = await page.evaluate(() => window.ormenPage.frames);
@@ -40,10 +49,12 @@ async function framesLater(page, frames) {
 
 test('a tap is Enter and a swipe steers', async () => {
   const page = await openGame(browser, server.url, {
+    query: `?time=${kNoon}`,
     viewport: {width: 800, height: 700, hasTouch: true, isMobile: true},
   });
   try {
     await waitForFrame(page, kMenuFrame);
+    const known = await replayNames(page);
     const box = await page.$eval('#screen', (c) => {
       const r = c.getBoundingClientRect();
       return {x: r.x + r.width / 2, y: r.y + r.height / 2};
@@ -55,7 +66,7 @@ test('a tap is Enter and a swipe steers', async () => {
     await page.touchscreen.touchStart(box.x, box.y);
     await page.touchscreen.touchMove(box.x + 5, box.y - 120);
     await page.touchscreen.touchEnd();
-    assert.match(await replayText(page), kUpKey, 'the swipe up reached the game as Up');
+    assert.match(await newReplayText(page, known), kUpKey, 'the swipe up reached the game as Up');
   } finally {
     await page.close();
   }
@@ -118,8 +129,9 @@ test('a gamepad plays: A is Enter, the d-pad steers', async () => {
                    axes: [0, 0, 0, 0]};
       Object.defineProperty(navigator, 'getGamepads', {value: () => [pad]});
     });
-    await page.goto(server.url);
+    await page.goto(server.url + `?time=${kNoon}`);
     await waitForFrame(page, kMenuFrame);
+    const known = await replayNames(page);
     const push = async (button) => {
       await page.evaluate((b) => { window.testPad.buttons[b].pressed = true; }, button);
       await framesLater(page, 5);
@@ -131,14 +143,15 @@ test('a gamepad plays: A is Enter, the d-pad steers', async () => {
     await push(0);  // the stage banner
     await framesLater(page, 30);
     await push(12);  // the d-pad's up
-    assert.match(await replayText(page), kUpKey, 'the d-pad\'s up reached the game as Up');
+    assert.match(await newReplayText(page, known), kUpKey,
+                 'the d-pad\'s up reached the game as Up');
   } finally {
     await page.close();
   }
 });
 
 test('sound starts with the first key, F2 turns it on; the arrows never scroll', async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openGame(browser, server.url, {query: `?time=${kNoon}`});
   try {
     await waitForFrame(page, kMenuFrame);
     await press(page, 'ArrowDown');
