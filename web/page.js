@@ -21,7 +21,6 @@
   const context = canvas.getContext('2d', {alpha: false});
   const terminal = document.getElementById('terminal');
   const notice = document.getElementById('notice');
-  const statusLine = document.getElementById('status');
   const typing = document.getElementById('typing');
   const replayPanel = document.getElementById('replays');
   const replayList = document.getElementById('replay-list');

@@ -1,7 +1,6 @@
 #include "platform/headless/headless_display.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <utility>
@@ -79,10 +78,7 @@ void HeadlessDisplay::AfterFrame() {
 }
 
 double HeadlessDisplay::ClockSeconds() {
-  const double seconds =
-      options_.start_time_of_day + static_cast<double>(clock_ticks_) / kTicksPerSecond;
-  const double of_day = std::fmod(seconds, double{kSecondsPerDay});
-  return of_day < 0 ? of_day + kSecondsPerDay : of_day;
+  return FrameClockTimeOfDay(options_.start_time_of_day, clock_ticks_);
 }
 
 void HeadlessDisplay::TerminalLine(const std::string& utf8_line) {

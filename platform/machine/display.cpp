@@ -302,6 +302,13 @@ char Display::WaitKeyChar() {
 
 // --- Clock and random numbers
 
+double FrameClockTimeOfDay(double start_of_day, long long ticks) {
+  const double seconds =
+      start_of_day + static_cast<double>(ticks) / double{kFrameClockTicksPerSecond};
+  const double of_day = std::fmod(seconds, double{kSecondsPerDay});
+  return of_day < 0 ? of_day + kSecondsPerDay : of_day;
+}
+
 float Display::TimeOfDay() {
   const double seconds = ClockSeconds();
   long hundredths = static_cast<long>(std::floor(seconds * 100.0 + 1e-6)) % kHundredthsPerDay;

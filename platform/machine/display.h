@@ -66,6 +66,9 @@ inline constexpr int kFrameClockTicksPerSecond = 420;
 inline int FrameClockTicks(VideoMode mode) {
   return kFrameClockTicksPerSecond / FramesPerSecond(mode);
 }
+// Such a clock's time of day: `ticks` after `start_of_day` seconds, within
+// the day.
+double FrameClockTimeOfDay(double start_of_day, long long ticks);
 
 // Codes as the game passes them to PutImage.
 enum class PutAction : std::int16_t { Copy = 3, Xor = 4 };

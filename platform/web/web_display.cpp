@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -236,9 +235,7 @@ void WebDisplay::SoundAnnounced(SoundEvent event, long frame) {
 
 double WebDisplay::ClockSeconds() {
   if (start_time_of_day_ < 0) return LocalSecondsOfDay();
-  const double seconds =
-      start_time_of_day_ + static_cast<double>(clock_ticks_) / double{kFrameClockTicksPerSecond};
-  return std::fmod(seconds, double{kSecondsPerDay});
+  return FrameClockTimeOfDay(start_time_of_day_, clock_ticks_);
 }
 
 void WebDisplay::AfterFrame() {

@@ -10,7 +10,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {canvasPixels, openGame, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {openGame, pageFile, pictureAt, retried, waitForFrame} from './support/game_page.mjs';
 import {runHeadless, scratch, verifyReplay} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 import {firstDifference, readPng} from './support/png.mjs';
@@ -45,16 +45,6 @@ after(async () => {
   work?.cleanup();
 });
 
-function readPageFile(page, path) {
-  return retried(() => page.evaluate((p) => {
-    try {
-      return Array.from(window.Module.FS.readFile(p));
-    } catch {
-      return null;
-    }
-  }, path)).then((bytes) => bytes && Buffer.from(bytes));
-}
-
 test('a game by keys in the page is the desktop\'s game, kept across a reload', async () => {
   // The desktop's run of the same keys.
   const native = join(work.dir, 'native');
@@ -77,13 +67,13 @@ test('a game by keys in the page is the desktop\'s game, kept across a reload', 
     }, kKeys);
     await waitForFrame(page, kEndFrame, 120);
 
-    const table = await readPageFile(page, '/ormen/play/hi2.dat');
+    const table = await pageFile(page, '/ormen/play/hi2.dat');
     assert.ok(table, 'the page has a highscore file');
     assert.ok(table.equals(nativeTable), 'the page\'s hi2.dat is the desktop\'s');
     const names = await retried(() => page.evaluate(() => window.ormenPage.replayNames()));
     assert.equal(names.length, 1, `replays: ${names}`);
     assert.match(names[0], /^\d{8}-\d{6}-mellan-5\.txt$/);
-    const replay = (await readPageFile(page, '/ormen/play/replays/' + names[0])).toString('utf8');
+    const replay = (await pageFile(page, '/ormen/play/replays/' + names[0])).toString('utf8');
     assert.equal(replay, nativeReplay);
 
     // Downloaded as a player would, through the page's list.
@@ -104,9 +94,8 @@ test('a game by keys in the page is the desktop\'s game, kept across a reload', 
     // Reloaded: the table is read back from the browser's storage and the
     // menu shows it as the desktop does with the same files.
     await retried(() => page.goto(server.url + `?time=${kTime}&scale=1&hold=${kMenuFrame}`));
-    await waitForPage(page, (p, f) => p.held === f, 60, kMenuFrame);
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const kept = await readPageFile(page, '/ormen/play/hi2.dat');
+    const shown = await pictureAt(page, kMenuFrame);
+    const kept = await pageFile(page, '/ormen/play/hi2.dat');
     assert.ok(kept && kept.equals(nativeTable), 'the table survived the reload');
     const again = join(work.dir, 'again');
     mkdirSync(join(again, 'play'), {recursive: true});
@@ -115,7 +104,7 @@ test('a game by keys in the page is the desktop\'s game, kept across a reload', 
     const menu = runHeadless(again, kTime, ['--frames', String(kMenuFrame + 1),
                                             '--screenshot-at', `${kMenuFrame}:${shot}`]);
     assert.equal(menu.status, 0, menu.stderr);
-    assert.equal(firstDifference(readPng(shot), await canvasPixels(page)), '');
+    assert.equal(firstDifference(readPng(shot), shown), '');
   } finally {
     await page.close();
   }

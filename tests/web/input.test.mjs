@@ -8,7 +8,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, press, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {openGame, pageFile, press, waitForFrame, waitForPage} from './support/game_page.mjs';
 import {runHeadless, scratch} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 
@@ -107,8 +107,7 @@ test('at the name entry a tap brings up the phone\'s keyboard, and what it types
       await page.keyboard.press('Enter');
       await waitForPage(page, (p) => !p.typingWanted, 10);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
-      const table = await page.evaluate(
-          () => Array.from(window.Module.FS.readFile('/ormen/play/hi2.dat')));
+      const table = [...(await pageFile(page, '/ormen/play/hi2.dat'))];
       assert.deepEqual(table, expected, 'the table holds BoÅ as the desktop\'s does');
     } finally {
       await page.close();

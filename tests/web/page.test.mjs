@@ -8,7 +8,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {openGame, pageFile, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
 import {runHeadless, scratch, verifyReplay} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 
@@ -24,13 +24,7 @@ after(async () => {
   work?.cleanup();
 });
 
-const readText = (page, path) => retried(() => page.evaluate((p) => {
-  try {
-    return window.Module.FS.readFile(p, {encoding: 'utf8'});
-  } catch {
-    return null;
-  }
-}, path));
+const readText = async (page, path) => (await pageFile(page, path))?.toString('utf8') ?? null;
 
 // The page's game started and ended as a closed window ends it, so that
 // the storage is the test's to change.
@@ -150,11 +144,7 @@ test('a highscore is in storage once saved: it outlives a killed browser', async
   const run = runHeadless(native, 9021, ['--keys', join(native, 'keys.txt'), '--frames', '2000']);
   assert.equal(run.status, 0, run.stderr);
   const expected = [...readFileSync(join(native, 'play/hi2.dat'))];
-  const table = (page) => retried(() => page.evaluate(() => {
-    const path = '/ormen/play/hi2.dat';
-    return window.Module.FS.analyzePath(path).exists ? Array.from(window.Module.FS.readFile(path))
-                                                      : [];
-  }));
+  const table = async (page) => [...((await pageFile(page, '/ormen/play/hi2.dat')) ?? [])];
 
   await killedAndReopened('?time=9021&scale=1', async (page) => {
     await page.evaluate(() => {

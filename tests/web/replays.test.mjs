@@ -6,7 +6,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {canvasPixels, openGame, waitForPage} from './support/game_page.mjs';
+import {openGame, pictureAt, waitForPage} from './support/game_page.mjs';
 import {fixtureDir, runHeadless, scratch} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 import {firstDifference, readPng} from './support/png.mjs';
@@ -47,11 +47,8 @@ test('a desktop replay opened in the page plays to the same end', async () => {
     await waitForPage(page, (p) => p.running === 'watch' && p.frames < 500);
     assert.equal((await page.evaluate(() => window.ormenPage.lastRun)).status, 0);
     for (const frame of kFrames) {
-      await page.evaluate((f) => { window.ormenPage.holdAt = f; }, frame);
-      await waitForPage(page, (p, f) => p.held === f, 60, frame);
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       const shot = readPng(join(work.dir, `${frame}.png`));
-      assert.equal(firstDifference(shot, await canvasPixels(page)), '', `frame ${frame}`);
+      assert.equal(firstDifference(shot, await pictureAt(page, frame)), '', `frame ${frame}`);
     }
     await page.evaluate(() => { window.ormenPage.holdAt = -1; });
     // Watched to its end, the page goes back to the game.

@@ -6,7 +6,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {canvasPixels, openGame, waitForPage} from './support/game_page.mjs';
+import {openGame, pictureAt} from './support/game_page.mjs';
 import {runHeadless, scratch} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 import {firstDifference, readPng, scaleUp} from './support/png.mjs';
@@ -39,15 +39,6 @@ after(async () => {
   native?.cleanup();
 });
 
-// Holds the page's game at `frame` and reads its canvas once that frame is
-// drawn on it.
-async function canvasAt(page, frame) {
-  await page.evaluate((f) => { window.ormenPage.holdAt = f; }, frame);
-  await waitForPage(page, (p, f) => p.held === f, 60, frame);
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  return canvasPixels(page);
-}
-
 // The canvas pixel wholly inside each source pixel (the scale is at least 2
 // on each axis here), which the sharp scaler gives the source pixel's colour
 // unblended: the picture seen through the scale.
@@ -70,14 +61,14 @@ for (const scale of [1, 2]) {
                                 {query: `?time=${kNoon}&scale=${scale}&hold=${kTitleFrames[0]}`});
     try {
       for (const frame of kTitleFrames) {
-        const canvas = await canvasAt(page, frame);
+        const canvas = await pictureAt(page, frame);
         assert.equal(canvas.width, 640 * scale);
         assert.equal(canvas.height, 480 * scale);
         const shot = shots[frame];
         assert.equal(shot.width, 320, 'the title is the 320x200 mode');
         assert.equal(firstDifference(shot, sampled(canvas, 320, 200)), '', `title frame ${frame}`);
       }
-      const canvas = await canvasAt(page, kMenuFrame);
+      const canvas = await pictureAt(page, kMenuFrame);
       assert.equal(firstDifference(scaleUp(shots[kMenuFrame], scale), canvas), '',
                    `menu frame ${kMenuFrame}`);
     } finally {
@@ -95,7 +86,7 @@ test('the picture fills any canvas sharply, between bars of colour 0', async () 
     viewport: {width: 1000, height: 700, deviceScaleFactor: 1.5},
   });
   try {
-    const canvas = await canvasAt(page, kMenuFrame);
+    const canvas = await pictureAt(page, kMenuFrame);
     const box = await page.evaluate(() => {
       const r = document.getElementById('stage').getBoundingClientRect();
       return {width: r.width, height: r.height, ratio: devicePixelRatio};

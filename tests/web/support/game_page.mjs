@@ -60,6 +60,26 @@ export async function canvasPixels(page) {
   return {width, height, data: Buffer.from(base64, 'base64')};
 }
 
+// Holds the page's game at the end of `frame` and reads the picture once
+// that frame is drawn (two animation frames on); the game stands until
+// holdAt changes.
+export async function pictureAt(page, frame) {
+  await retried(() => page.evaluate((f) => { window.ormenPage.holdAt = f; }, frame));
+  await waitForPage(page, (p, f) => p.held === f, 60, frame);
+  await retried(() => page.evaluate(
+      () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))));
+  return canvasPixels(page);
+}
+
+// A file of the page's file system as a Buffer; null when there is none.
+export async function pageFile(page, path) {
+  const bytes = await retried(() => page.evaluate((p) => {
+    const fs = window.Module.FS;
+    return fs.analyzePath(p).exists ? Array.from(fs.readFile(p)) : null;
+  }, path));
+  return bytes && Buffer.from(bytes);
+}
+
 // Presses a key in the canvas (puppeteer's names: 'Enter', 'ArrowUp', 's').
 export async function press(page, key) {
   await retried(() => page.focus('#screen'));
