@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -38,6 +39,12 @@ bool IsWriteMode(FileMode mode) {
 }
 
 bool IsKnownMode(FileMode mode) { return mode == FileMode::ModeInput || IsWriteMode(mode); }
+
+// FilesTesting::SetBeforeSync's hook, for the whole process.
+std::function<void(const std::string&)>& BeforeSync() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 
 std::int32_t Length32(off_t size) {
   return static_cast<std::int32_t>(std::min<off_t>(size, INT32_MAX));
@@ -220,6 +227,7 @@ struct Files::Impl {
     if (found == open.end()) return;
     OpenFile& file = found->second;
     if (file.descriptor >= 0) {
+      if (!file.replacement.empty() && BeforeSync()) BeforeSync()(file.path);
       if (!file.replacement.empty() && fsync(file.descriptor) != 0) {
         FailErrno(errno, file.path, file.name);
       }
@@ -414,6 +422,10 @@ void Files::WriteNextRecord(std::int16_t number, std::span<const std::uint8_t> b
   Impl::OpenFile& file = impl_->GetRecords(number, buffer.size());
   impl_->Write(file, buffer.data(), buffer.size(), Impl::RecordOffset(file));
   ++file.record;
+}
+
+void FilesTesting::SetBeforeSync(std::function<void(const std::string& path)> hook) {
+  BeforeSync() = std::move(hook);
 }
 
 void FilesTesting::SetWriteLimit(Files& files, long bytes) {
