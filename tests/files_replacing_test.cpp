@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/os/preferences.h"
+#include "platform/os/replay_files.h"
 #include "platform/files/files_testing.h"
 #include "tests/support/files_run.h"
 
@@ -337,6 +339,41 @@ TEST(Replacing, TheLeftoverOfAKilledProcessNotYetReapedIsRemoved) {
   waitpid(child, nullptr, 0);
   EXPECT_EQ(result.message, "");
   EXPECT_FALSE(run.dir.Exists(leftover));
+}
+
+// A link planted where a save makes its new file (its name told by this
+// process's id) is never written through: the save takes another name, the
+// link and the file it points at stay as they were, and the file is saved.
+TEST(Replacing, ANewFileIsNeverMadeThroughALinkPlantedAtItsName) {
+  const std::string pid = std::to_string(getpid());
+  const struct {
+    const char* label;
+    std::string planted;                // the new file's first name
+    std::string saved;                  // the file saved
+    std::function<std::string()> save;  // "" or what failed
+  } cases[] = {
+      {"a replay", "replays/.game.txt.tmp-" + pid, "replays/game.txt",
+       [] {
+         std::string error;
+         SaveNewTextFile("replays", "game.txt", "a replay\n", error);
+         return error;
+       }},
+      {"the preferences", "config/.preferences.tmp-" + pid, "config/preferences",
+       [] { return SavePreferences("config/preferences", Preferences{.width = 800}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::PlayDir dir(false);
+    std::filesystem::create_directories("replays");
+    std::filesystem::create_directories("config");
+    dir.Write("victim", "precious");
+    std::filesystem::create_symlink(std::filesystem::absolute("victim"), c.planted);
+    EXPECT_EQ(c.save(), "");
+    EXPECT_EQ(dir.Read("victim"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(c.planted));
+    EXPECT_FALSE(std::filesystem::is_symlink(c.saved));
+    EXPECT_NE(dir.Read(c.saved), "");
+  }
 }
 
 TEST(Replacing, TheProgramRemovesLeftoversWhenItStarts) {

@@ -31,7 +31,6 @@ namespace {
 
 constexpr std::int16_t kLowestNumber = 1;
 constexpr std::int16_t kHighestNumber = 255;
-constexpr int kReplacementAttempts = 100;
 
 bool IsWriteMode(FileMode mode) {
   return mode == FileMode::ModeOutput || mode == FileMode::ModeRecords ||
@@ -147,18 +146,6 @@ struct Files::Impl {
     file.descriptor = -1;
   }
 
-  // Creates the new file beside `path` under a name of its own.
-  int CreateReplacement(const std::string& path, mode_t permissions, std::string& replacement) {
-    for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
-      replacement = fs::ReplacementPath(path, attempt);
-      const int descriptor =
-          ::open(replacement.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-      if (descriptor >= 0 || errno != EEXIST) return descriptor;
-    }
-    errno = EEXIST;
-    return -1;
-  }
-
   void OpenReplacing(const Text& name, std::int16_t number, FileMode mode,
                      std::int16_t record_length) {
     if (mode == FileMode::ModeInput) {
@@ -185,7 +172,7 @@ struct Files::Impl {
       if (fstat(old_descriptor, &status) == 0) permissions = status.st_mode & 07777;
     }
     std::string replacement;
-    const int descriptor = CreateReplacement(path, permissions, replacement);
+    const int descriptor = fs::CreateReplacement(path, permissions, replacement);
     if (descriptor < 0) {
       const int error = errno;
       if (old_descriptor >= 0) close(old_descriptor);

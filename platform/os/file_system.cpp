@@ -149,6 +149,23 @@ long ReplacementOwner(std::string_view entry, std::string_view name) {
   return std::stol(std::string(rest));
 }
 
+std::string_view ReplacedName(std::string_view entry) {
+  if (ReplacementOwner(entry) <= 0) return {};
+  return entry.substr(1, entry.rfind(".tmp-") - 1);
+}
+
+int CreateReplacement(const std::string& path, mode_t permissions, std::string& replacement) {
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    replacement = ReplacementPath(path, attempt);
+    const int descriptor =
+        ::open(replacement.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // Whether a process of that id runs: it exists (kill with no signal fails
 // with ESRCH only for none) and has not ended (a killed process stays a
 // zombie until its parent takes note, with state Z or X in /proc).
@@ -309,8 +326,8 @@ int RenameIfAbsent(const std::string& part, const std::string& path) {
 }
 
 int CreateWholeFile(const std::string& path, std::string_view bytes) {
-  const std::string part = ReplacementPath(path);
-  const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string part;
+  const int descriptor = CreateReplacement(path, 0644, part);
   if (descriptor < 0) return errno;
   int error =
       WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), -1);

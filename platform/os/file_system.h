@@ -66,6 +66,14 @@ std::string FollowLinks(const std::string& path);
 // only of that file.
 std::string ReplacementPath(const std::string& path, int attempt = 0);
 long ReplacementOwner(std::string_view entry, std::string_view name = {});
+// The NAME of such an entry, or "" when it is none.
+std::string_view ReplacedName(std::string_view entry);
+
+// Makes the new file beside `path` of a replacing save: the first of
+// ReplacementPath's names that is free, made anew (O_EXCL: never an existing
+// file, nor through a link planted at the name), `replacement` its path.
+// Returns the descriptor (read and write), or -1 with errno set.
+int CreateReplacement(const std::string& path, mode_t permissions, std::string& replacement);
 
 // Makes `path` and the directories above it that are missing, each with
 // mode 0700: the player's files are the player's. 0 or the errno (ENOTDIR
@@ -107,8 +115,8 @@ int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset,
 int ReadToEnd(int descriptor, std::string& bytes);
 
 // Makes the new file `path` with `bytes`, whole or not at all: they are
-// written and synced to a file beside it named as the replacing saves name
-// theirs (a write cut short is removed at the next start), which is then
+// written and synced to a new file beside it made as CreateReplacement
+// makes one (a write cut short is removed at a later start), which is then
 // linked in; an existing `path` is never replaced. Returns 0, EEXIST when
 // `path` exists, or another errno.
 int CreateWholeFile(const std::string& path, std::string_view bytes);
