@@ -322,20 +322,22 @@ std::int32_t Files::FileLength(std::int16_t number) {
   return Length32(status.st_size);
 }
 
-void Files::RemoveLeftoverReplacements() {
-  fs::RemoveStaleReplacements(".");
-  // The files linked in from elsewhere are replaced beside their targets.
-  DIR* listing = opendir(".");
-  if (listing == nullptr) return;
-  std::vector<std::string> targets;
-  while (const dirent* entry = readdir(listing)) {
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-    const std::string target = fs::FollowLinks(entry->d_name);
-    if (target != entry->d_name) targets.push_back(target);
+void Files::RemoveLeftoverReplacements(std::span<const Text> names) {
+  std::vector<std::string> paths;
+  for (const Text& name : names) paths.push_back(fs::OsPath(name));
+  const auto among = [](const std::vector<std::string>& list) {
+    return [&list](std::string_view name) {
+      return std::find(list.begin(), list.end(), name) != list.end();
+    };
+  };
+  fs::RemoveStaleReplacements(".", among(paths));
+  // A file kept elsewhere through a link is replaced beside its target.
+  for (const std::string& path : paths) {
+    const std::string target = fs::FollowLinks(path);
+    if (target == path) continue;
+    const std::vector<std::string> target_name = {fs::LastPartOf(target)};
+    fs::RemoveStaleReplacements(fs::DirectoryOf(target), among(target_name));
   }
-  closedir(listing);
-  for (const std::string& target : targets)
-    fs::RemoveStaleReplacements(fs::DirectoryOf(target), fs::LastPartOf(target));
 }
 
 void Files::DeleteFile(const Text& name) {

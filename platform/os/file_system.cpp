@@ -191,16 +191,26 @@ bool ProcessRuns(long pid) {
 #endif
 }
 
-void RemoveStaleReplacements(const std::string& directory, std::string_view name) {
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return;  // nothing to tidy where nothing can be listed
+void RemoveStaleReplacements(const std::string& directory,
+                             const std::function<bool(std::string_view)>& own) {
+  const int at = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return;  // nothing to tidy where nothing can be listed
+  DIR* listing = fdopendir(at);
+  if (listing == nullptr) {
+    close(at);
+    return;
+  }
   std::vector<std::string> stale;
   while (const dirent* entry = readdir(listing)) {
-    const long owner = ReplacementOwner(entry->d_name, name);
-    if (owner > 0 && !ProcessRuns(owner)) stale.emplace_back(entry->d_name);
+    const std::string_view name = ReplacedName(entry->d_name);
+    if (name.empty() || !own(name)) continue;
+    struct stat status {};
+    if (fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+      continue;
+    if (!ProcessRuns(ReplacementOwner(entry->d_name))) stale.emplace_back(entry->d_name);
   }
-  closedir(listing);
-  for (const std::string& entry : stale) unlink((directory + "/" + entry).c_str());
+  for (const std::string& entry : stale) unlinkat(at, entry.c_str(), 0);
+  closedir(listing);  // closes `at` too
 }
 
 const char* ErrorMessage(int error, const std::string& path) {

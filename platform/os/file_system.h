@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -88,10 +89,17 @@ int ReadRegularFile(const std::string& path, std::string& bytes);
 // a regular file" (a directory's as the system says it).
 std::string ErrorReason(int error, const std::string& path);
 
-// Removes from `directory` the new files of replacing saves (of the file
-// `name` only, when given) whose process no longer runs: a save killed before
-// its rename leaves one behind. Those of running processes are kept.
-void RemoveStaleReplacements(const std::string& directory, std::string_view name = {});
+// Removes from `directory` the new files that replacing saves killed before
+// their rename left behind: those of the files whose names `own` accepts
+// (the NAME of ".NAME.tmp-PID") whose process no longer runs here. Only
+// regular files are removed: a new file's name that is a link (or anything
+// else) is left, and so is the directory itself when it is a link. Run
+// under the play directory's lock (platform/files/shared_saves.h), which
+// every save holds while its new file exists, so that a process this one
+// cannot see (another PID namespace, another host) never has a save under
+// way there.
+void RemoveStaleReplacements(const std::string& directory,
+                             const std::function<bool(std::string_view)>& own);
 
 // The message for a failed call on `path` with `error` (errno, or
 // kNotRegularFile). A missing entry is "File not found" when its directory
