@@ -45,7 +45,7 @@ void PlayOneGame(Game& game) {
     GameRecording recording(game);
     BeginPlay(game);
     outcome = RunPlayLoop(game);
-    KeepReplay(recording.Finish());
+    KeepReplay(game.display, recording.Finish());
   }
   if (outcome == TickOutcome::Quit) QuitAtOnce(game);
   FinishGame(game, game.play.score);

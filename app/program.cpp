@@ -6,6 +6,7 @@
 #include "core/game.h"
 #include "core/keys.h"
 #include "core/playfield.h"
+#include "platform/files/shared_saves.h"
 #include "presentation/asset_check.h"
 #include "presentation/footer.h"
 #include "presentation/palette.h"
@@ -15,12 +16,26 @@
 
 namespace ormen {
 
+namespace {
+
+// What saves cut short left, removed under the play directory's lock: every
+// save keeps its new file only while it holds the lock, so none found under
+// it is of a save under way, whichever host or process namespace made it.
+// When another game saves just now, they stay for a later start.
+void RemoveLeftovers(Game& game) {
+  const PlayDirLock lock(PlayDirLock::IfFreeNow{});
+  if (!lock.Held()) return;
+  RemoveLeftoverSaves(game);
+  RemoveLeftoverReplaySaves();
+}
+
+}  // namespace
+
 ProgramResult RunProgram(Display& display) {
   ProgramResult result = RunToEnd(display, [&display] {
     // Made here, so that its files are closed while the run unwinds.
     Game game(display);
-    game.files.RemoveLeftoverReplacements();
-    RemoveLeftoverReplaySaves();
+    RemoveLeftovers(game);
     CheckAssets(game);
     display.SeedRandom(display.TimeOfDay());
     LoadSettings(game);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "platform/files/shared_saves.h"
 #include "platform/os/file_system.h"
 #include "platform/os/replay_files.h"
 #include "replay/replay_start.h"
@@ -46,7 +47,7 @@ GameRecording::GameRecording(Game& game) : game_(game), recorder_(game.display) 
 GameRecording::~GameRecording() {
   // The game was ended in its middle by the window or a signal: its replay
   // is kept as any game's is. A fatal stop or a stopped run keeps nothing.
-  if (!finished_ && game_.display.OrderlyEndUnderway()) KeepReplay(Cut());
+  if (!finished_ && game_.display.OrderlyEndUnderway()) KeepReplay(game_.display, Cut());
 }
 
 Replay GameRecording::Finish() {
@@ -70,9 +71,16 @@ Replay GameRecording::Cut() {
   return replay_;
 }
 
-void RemoveLeftoverReplaySaves() { file_system::RemoveStaleReplacements(kReplayDirectory); }
+void RemoveLeftoverReplaySaves() {
+  file_system::RemoveStaleReplacements(
+      kReplayDirectory, [](std::string_view name) { return IsReplayFileName(name); });
+}
 
-void KeepReplay(const Replay& replay) {
+void KeepReplay(Display& display, const Replay& replay) {
+  // Within an orderly end the lock is waited for a bounded time only
+  // (nothing here may end the program: this runs as the run unwinds).
+  const PlayDirLock lock(display, LockFileUse::IfThere);
+  if (!lock.Held()) return;
   RemoveLeftoverReplaySaves();
   std::string error;
   const std::string name = ReplayFileName(LocalTimestamp(), replay.difficulty, replay.score);

@@ -35,13 +35,15 @@ class GameRecording {
   bool finished_ = false;
 };
 
-// Saves the replay and prunes the others; a replay that cannot be saved is
-// told on standard error and the game goes on.
-void KeepReplay(const Replay& replay);
+// Saves the replay and prunes the others, under the play directory's lock
+// (platform/files/shared_saves.h); a replay that cannot be saved is told on
+// standard error and the game goes on.
+void KeepReplay(Display& display, const Replay& replay);
 
 // Removes the new replay files that saves killed before their link left in
-// replays/ (those whose process no longer runs); a missing replays/ stays
-// missing.
+// replays/, of the game's own replay names only, whose process no longer
+// runs; under the play directory's lock. A missing replays/ stays missing,
+// and one that is a link is not entered.
 void RemoveLeftoverReplaySaves();
 
 }  // namespace ormen

@@ -3,6 +3,7 @@
 // prints the frames run and how the program ended, and exits with the program's status (2 for a
 // fault in its own arguments, key file or screenshots).
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "app/option_scan.h"
 #include "app/program.h"
 #include "app/watch.h"
+#include "platform/files/files_testing.h"
 #include "platform/headless/headless_display.h"
 #include "platform/machine/process_signals.h"
 #include "platform/os/play_dir.h"
@@ -57,6 +59,9 @@ constexpr const char* kUsage =
     "      --copy-assets             copy missing asset files into the play directory\n"
     "      --hold-at FRAME:FILE      at the end of FRAME, wait until FILE exists\n"
     "                                (repeatable; for tests of two games at once)\n"
+    "      --stop-in-save FILE       stop (SIGSTOP) in each save that replaces FILE,\n"
+    "                                its new file written but not yet synced (for\n"
+    "                                tests of a game stopped while it saves)\n"
     "      --replay FILE             play a kept game back (the screen as in the game)\n"
     "      --verify FILE             replay a kept game as fast as it goes and tell\n"
     "                                whether it gives the score it claims: \"ok\" and\n"
@@ -76,6 +81,7 @@ enum Option {
   kReplay,
   kVerify,
   kHoldAt,
+  kStopInSave,
   kWav
 };
 
@@ -93,6 +99,7 @@ constexpr option kOptions[] = {
     {"replay", required_argument, nullptr, kReplay},
     {"verify", required_argument, nullptr, kVerify},
     {"hold-at", required_argument, nullptr, kHoldAt},
+    {"stop-in-save", required_argument, nullptr, kStopInSave},
     {"wav", required_argument, nullptr, kWav},
     {nullptr, 0, nullptr, 0},
 };
@@ -106,6 +113,7 @@ struct Arguments {
   std::string wav_file;
   std::multimap<long, std::string> screenshots_at;
   std::multimap<long, std::string> holds_at;  // frame, the file that ends the hold
+  std::string stop_in_save;                   // the file whose saves stop the process
   PlayDirRequest play_dir;
   std::string replay_file;
   bool verify = false;  // with replay_file
@@ -183,6 +191,10 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
           .emplace(*frame, value.substr(colon + 1));
       break;
     }
+    case kStopInSave:
+      if (value.empty()) return "option '--stop-in-save' needs a file, not ''";
+      arguments.stop_in_save = value;
+      break;
     case kPlayDir:
     case kDataDir:
       if (value.empty()) return EmptyDirectoryFault(code == kPlayDir ? "play-dir" : "data-dir");
@@ -376,6 +388,11 @@ int Run(int argc, char** argv) {
   HeadlessDisplay display(arguments.options);
   if (!arguments.key_file.empty() && !QueueKeyFile(arguments.key_file, display))
     return kUsageErrorStatus;
+  if (!arguments.stop_in_save.empty()) {
+    FilesTesting::SetBeforeSync([&arguments](const std::string& path) {
+      if (path == arguments.stop_in_save) raise(SIGSTOP);
+    });
+  }
 
   ProgramResult result;
   const bool screenshots_ok = RunWithScreenshots(

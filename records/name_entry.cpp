@@ -127,7 +127,8 @@ void RememberName(RecentNames& names, const Text& name) {
 // The rows shown are those saved. Played alone, the file holds the table
 // that was shown, so nothing changes but the new result.
 void SaveNewHighscore(Game& game) {
-  const PlayDirLock lock;
+  const PlayDirLock lock(game.display);
+  if (!lock.Held()) return;  // never replaced without the lock
   LoadHighscores(game);
   InsertHighscore(game);
   SaveHighscores(game, HighscoreRow);

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files/shared_saves.h"
+#include "records/highscore_file.h"
 #include "records/name_entry.h"
 
 namespace ormen {
@@ -71,7 +73,8 @@ void LoadSettings(Game& game) {
 }
 
 void SaveSettings(Game& game) {
-  const PlayDirLock lock;
+  const PlayDirLock lock(game.display);
+  if (!lock.Held()) return;  // never replaced without the lock
   MergeSettingsOnFile(game);
   Files& files = game.files;
   const std::int16_t number = files.FreeFileNumber();
@@ -82,6 +85,13 @@ void SaveSettings(Game& game) {
   }
   files.WriteIntegerLine(number, game.difficulty);
   files.CloseFile(number);
+}
+
+void RemoveLeftoverSaves(Game& game) {
+  std::vector<Text> names = {Cp437(kSettingsFile)};
+  for (Difficulty difficulty = 1; difficulty <= 5; ++difficulty)
+    names.push_back(HighscoreFileName(difficulty));
+  game.files.RemoveLeftoverReplacements(names);
 }
 
 void EnsureValidDifficulty(Game& game) {

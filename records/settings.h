@@ -7,6 +7,10 @@ namespace ormen {
 
 void LoadSettings(Game& game);
 void SaveSettings(Game& game);
+// The start's cleanup of what saves of namn.dat and the highscore files cut
+// short left (Files::RemoveLeftoverReplacements), under the play
+// directory's lock.
+void RemoveLeftoverSaves(Game& game);
 // The range test of start-up: a Difficulty below 1 or above 5 becomes 2.
 void EnsureValidDifficulty(Game& game);
 

@@ -15,6 +15,8 @@
 
 #include "app/program.h"
 #include "platform/files/files_testing.h"
+#include "platform/os/preferences.h"
+#include "platform/os/replay_files.h"
 #include "tests/support/files_run.h"
 
 namespace ormen {
@@ -37,6 +39,10 @@ std::string TenRecords(int first) {
 std::string OldHighscores() { return TenRecords(11) + std::string(20, '\x5A'); }
 
 using Names = std::vector<std::string>;
+
+// The game's own files, whose leftovers a start removes.
+const std::vector<Text> kGameFiles = {"namn.dat", "hi1.dat", "hi2.dat",
+                                      "hi3.dat",  "hi4.dat", "hi5.dat"};
 
 TEST(Replacing, RecordsAppearOnlyAtCloseAndKeepTheExtraBytes) {
   FilesRun run;
@@ -314,7 +320,7 @@ TEST(Replacing, LeftoversOfEndedSavesAreRemovedAndThoseOfRunningOnesKept) {
         std::string(".x.tmp-12ab"), std::string("namn.dat"), ".namn.dat.tmp-" + dead + ".bak",
         "kept/.hi5.dat.tmp-" + dead, "kept/.other.tmp-" + dead, std::string("kept/hi5.dat")})
     run.dir.Write(name, "x");
-  const ProgramResult result = run.Run([&] { run.files.RemoveLeftoverReplacements(); });
+  const ProgramResult result = run.Run([&] { run.files.RemoveLeftoverReplacements(kGameFiles); });
   EXPECT_EQ(result.message, "");
   EXPECT_EQ(DirectoryNames(), (Names{".hi3.dat.tmp-" + alive, ".namn.dat.tmp-" + dead + ".bak",
                                      ".x.tmp-12ab", "hi5.dat", "kept", "namn.dat"}));
@@ -333,10 +339,74 @@ TEST(Replacing, TheLeftoverOfAKilledProcessNotYetReapedIsRemoved) {
   ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
   const std::string leftover = ".namn.dat.tmp-" + std::to_string(child);
   run.dir.Write(leftover, "x");
-  const ProgramResult result = run.Run([&] { run.files.RemoveLeftoverReplacements(); });
+  const ProgramResult result = run.Run([&] { run.files.RemoveLeftoverReplacements(kGameFiles); });
   waitpid(child, nullptr, 0);
   EXPECT_EQ(result.message, "");
   EXPECT_FALSE(run.dir.Exists(leftover));
+}
+
+// A start removes only the game's own leftovers, in its own directories:
+// never a file through a link to elsewhere (but beside a game's file kept
+// there, a leftover of that file), never another file's, never one that is
+// itself a link.
+TEST(Replacing, AStartRemovesOnlyTheGamesOwnLeftoversWhereItsSavesWrite) {
+  testing::PlayDir dir;
+  std::filesystem::create_directories("other");
+  std::filesystem::create_directories("replays");
+  const std::string dead = std::to_string(EndedProcess());
+  for (const std::string& name :
+       Names{"other/doc.txt", "other/.doc.txt.tmp-" + dead, "other/.namn.dat.tmp-" + dead,
+             "other/hi4.dat", "other/.hi4.dat.tmp-" + dead, ".notes.txt.tmp-" + dead,
+             "target-of-link", "replays/.notes.txt.tmp-" + dead})
+    dir.Write(name, "x");
+  std::filesystem::create_symlink("other/doc.txt", "notes.txt");
+  std::filesystem::create_symlink("other/hi4.dat", "hi4.dat");
+  const std::string linked = ".hi2.dat.tmp-" + dead;
+  std::filesystem::create_symlink("target-of-link", linked);
+  HeadlessDisplay display({.frame_limit = 5});
+  RunProgram(display);
+  EXPECT_EQ(DirectoryNames("other"),
+            (Names{".doc.txt.tmp-" + dead, ".namn.dat.tmp-" + dead, "doc.txt", "hi4.dat"}))
+      << "beside hi4.dat's target only its own leftover goes";
+  EXPECT_TRUE(dir.Exists(".notes.txt.tmp-" + dead));
+  EXPECT_TRUE(dir.Exists("replays/.notes.txt.tmp-" + dead));
+  EXPECT_TRUE(std::filesystem::is_symlink(linked)) << "a leftover that is a link stays";
+  EXPECT_EQ(dir.Read("target-of-link"), "x");
+}
+
+// A link planted where a save makes its new file (its name told by this
+// process's id) is never written through: the save takes another name, the
+// link and the file it points at stay as they were, and the file is saved.
+TEST(Replacing, ANewFileIsNeverMadeThroughALinkPlantedAtItsName) {
+  const std::string pid = std::to_string(getpid());
+  const struct {
+    const char* label;
+    std::string planted;                // the new file's first name
+    std::string saved;                  // the file saved
+    std::function<std::string()> save;  // "" or what failed
+  } cases[] = {
+      {"a replay", "replays/.game.txt.tmp-" + pid, "replays/game.txt",
+       [] {
+         std::string error;
+         SaveNewTextFile("replays", "game.txt", "a replay\n", error);
+         return error;
+       }},
+      {"the preferences", "config/.preferences.tmp-" + pid, "config/preferences",
+       [] { return SavePreferences("config/preferences", Preferences{.width = 800}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::PlayDir dir(false);
+    std::filesystem::create_directories("replays");
+    std::filesystem::create_directories("config");
+    dir.Write("victim", "precious");
+    std::filesystem::create_symlink(std::filesystem::absolute("victim"), c.planted);
+    EXPECT_EQ(c.save(), "");
+    EXPECT_EQ(dir.Read("victim"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(c.planted));
+    EXPECT_FALSE(std::filesystem::is_symlink(c.saved));
+    EXPECT_NE(dir.Read(c.saved), "");
+  }
 }
 
 TEST(Replacing, TheProgramRemovesLeftoversWhenItStarts) {

@@ -150,7 +150,9 @@ Replay Game(std::int16_t score, bool table) {
 
 TEST(KeepReplay, SavesInAPrivateFolderAndPrunes) {
   testing::PlayDir dir(false);
-  for (int game = 0; game < 24; ++game) KeepReplay(Game(static_cast<std::int16_t>(game), game < 2));
+  HeadlessDisplay display;
+  for (int game = 0; game < 24; ++game)
+    KeepReplay(display, Game(static_cast<std::int16_t>(game), game < 2));
   struct stat status {};
   ASSERT_EQ(stat("replays", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
@@ -200,7 +202,8 @@ TEST(KeepReplay, PrunesARealFolderKeepingWhatIsNotTheGamesOrdinaryReplays) {
   dir.Write("replays/friend-1.txt", WriteReplay(Game(5, false)));
   kept.insert(kept.end(), {table, no_replay, "friend-1.txt"});
 
-  KeepReplay(Game(77, false));
+  HeadlessDisplay display;
+  KeepReplay(display, Game(77, false));
 
   std::vector<std::string> names;
   std::string saved;

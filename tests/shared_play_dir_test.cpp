@@ -4,9 +4,12 @@
 // the same game), held at a screen with --hold-at while the other game plays
 // or a signal comes.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,42 +125,91 @@ const RecordedRun& BobRun() {
   return run;
 }
 
+// How a Runner starts its game: as this user or as nobody (when run as
+// root), and under a command that wraps it (e.g. unshare).
+struct Launch {
+  std::string program = ORMEN_HEADLESS_RUNNER;
+  bool as_nobody = false;
+  std::string wrapper;  // a shell command taking the game's command as "$@"
+};
+
+// The unprivileged user a test runs games as when it runs as root.
+struct Nobody {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+Nobody FindNobody() {
+  const passwd* entry = getpwnam("nobody");
+  return entry == nullptr ? Nobody{} : Nobody{entry->pw_uid, entry->pw_gid};
+}
+
 // An ormen-headless process started in the current directory with its
-// output in `output`.
+// output in `output`, in a process group of its own (so that a signal
+// reaches it also through a wrapper).
 class Runner {
  public:
-  Runner(const std::string& arguments, const std::string& output) {
+  Runner(const std::string& arguments, const std::string& output, const Launch& launch = {}) {
+    const std::string game = launch.program + " " + arguments;
     const std::string command =
-        std::string("exec ") + ORMEN_HEADLESS_RUNNER + " " + arguments + " >" + output + " 2>&1";
+        launch.wrapper.empty() ? "exec " + game + " >" + output + " 2>&1"
+                               : "exec " + launch.wrapper + " " + game + " >" + output + " 2>&1";
+    const Nobody nobody = FindNobody();
     pid_ = fork();
     if (pid_ == 0) {
+      setpgid(0, 0);
+      if (launch.as_nobody &&
+          (setgroups(0, nullptr) != 0 || setresgid(nobody.gid, nobody.gid, nobody.gid) != 0 ||
+           setresuid(nobody.uid, nobody.uid, nobody.uid) != 0))
+        _exit(126);
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    setpgid(pid_, pid_);
   }
   ~Runner() {
     if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
+      kill(-pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
   }
   void Signal(int signal_number) const { kill(pid_, signal_number); }
+  // To every process of its group: through unshare, the game too.
+  void SignalAll(int signal_number) const { kill(-pid_, signal_number); }
   // The exit status, or 128 + the signal that killed it; -1 after 30 s.
   int Wait() {
+    for (int i = 0; i < 3000 && !Ended(); ++i) std::this_thread::sleep_for(10ms);
+    return waited_ ? status_ : -1;
+  }
+  // Whether it has ended (its status then kept for Wait).
+  bool Ended() {
+    int status = 0;
+    if (!waited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+      waited_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return waited_;
+  }
+  // Waits until the process has stopped itself (SIGSTOP); false when it
+  // ended instead, or after 30 s.
+  bool WaitStopped() {
     for (int i = 0; i < 3000; ++i) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      const pid_t got = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+      if (got == pid_ && WIFSTOPPED(status)) return true;
+      if (got == pid_) {
         waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
       }
       std::this_thread::sleep_for(10ms);
     }
-    return -1;
+    return false;
   }
 
  private:
   pid_t pid_ = -1;
   bool waited_ = false;
+  int status_ = -1;
 };
 
 bool WaitForFile(const std::string& path) {
@@ -166,6 +218,20 @@ bool WaitForFile(const std::string& path) {
 }
 
 void Touch(const std::string& path) { std::ofstream(path).put('\n'); }
+
+// Waits until `text` shows in the file `path` while `runner` runs: false
+// when it ended without it (or after 30 s).
+bool WaitForText(const std::string& path, const std::string& text, Runner& runner) {
+  for (int i = 0; i < 3000; ++i) {
+    if (testing::ReadWholeFile(path).find(text) != std::string::npos) return true;
+    if (runner.Ended()) return testing::ReadWholeFile(path).find(text) != std::string::npos;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// What a game waiting for another's save says on standard error.
+constexpr const char* kWaitLine = "ormen: waiting for another game's save in this play directory\n";
 
 // A run of `run`'s keys that stands at the frame of `screen` until `go`
 // exists; "ready.png" tells that it stands there.
@@ -274,22 +340,228 @@ TEST(PlayDirLock, ASaveWaitsWhileAnotherGameHoldsTheLock) {
   EXPECT_EQ(table[0].first, "Alice");
 }
 
-// A lock held longer than a save waits for (a stopped or hung game) delays
-// the saves but loses nothing: both files are saved whole.
-TEST(PlayDirLock, ALockHeldTooLongIsNotWaitedForBeyondItsBound) {
+// A lock held as long as it may be (a stopped or hung game, here one of an
+// older version, which locks only the lock file) is waited for as long:
+// the waiting game says so, and saves once it is free, both files whole.
+TEST(PlayDirLock, ALockHeldLongIsWaitedForAsLongAndTheWaitIsTold) {
   testing::PlayDir dir;
   dir.Write("keys.txt", AliceRun().keys);
   LockHolder holder;
-  const auto start = std::chrono::steady_clock::now();
   Runner game("--frames 40000 --keys keys.txt", "out.txt");
+  ASSERT_TRUE(WaitForText("out.txt", kWaitLine, game)) << dir.Read("out.txt");
+  EXPECT_EQ(dir.Read("hi5.dat"), "") << "saved under another's lock";
+  holder.Release();
   ASSERT_EQ(game.Wait(), 0) << dir.Read("out.txt");
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, 2 * kPlayDirLockWaitMs / 1000.0 * 0.95) << "both saves waited";
   const auto table = TableOnFile("hi5.dat");
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].first, "Alice");
   EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Alice\"\r\n5\r\n");
+}
+
+// The ways the lock file can be unusable: a link, a directory, a file of
+// another user (root's, left by a run under sudo) with the games run as an
+// unprivileged user (when the test is root; else a file they may not write).
+struct UnusableLockFile {
+  const char* name;
+  bool as_nobody;
+  std::function<void()> make;
+  friend void PrintTo(const UnusableLockFile& file, std::ostream* out) { *out << file.name; }
+};
+
+std::vector<UnusableLockFile> UnusableLockFiles() {
+  return {
+      {"Link", false, [] { fs::create_symlink("lock-target", kPlayDirLockFile); }},
+      {"Directory", false, [] { fs::create_directory(kPlayDirLockFile); }},
+      {"OthersFile", true,
+       [] {
+         std::ofstream(kPlayDirLockFile).flush();
+         fs::permissions(kPlayDirLockFile, fs::perms(0444));
+       }},
+  };
+}
+
+// The play directory made ready for games run as `launch` says: as nobody,
+// the directory is nobody's and the runner a copy in it that nobody may run.
+Launch PrepareLaunch(bool as_nobody) {
+  Launch launch;
+  if (!as_nobody || geteuid() != 0) return launch;
+  launch.as_nobody = true;
+  const Nobody nobody = FindNobody();
+  EXPECT_NE(nobody.uid, 0u) << "no user nobody";
+  fs::copy_file(ORMEN_HEADLESS_RUNNER, "ormen-headless");
+  fs::permissions("ormen-headless", fs::perms(0755));
+  launch.program = fs::absolute("ormen-headless");
+  EXPECT_EQ(chown(".", nobody.uid, nobody.gid), 0);
+  return launch;
+}
+
+class UnusableLock : public ::testing::TestWithParam<UnusableLockFile> {};
+
+// Alice's game is stopped in its save (at the sync of its new table) while
+// Bob's comes to save: with the lock file unusable, the directory's lock
+// still makes Bob's game wait for Alice's, and both entries are kept.
+TEST_P(UnusableLock, AGameStoppedInItsSaveIsWaitedForAndBothEntriesKept) {
+  testing::PlayDir dir;
+  const Launch launch = PrepareLaunch(GetParam().as_nobody);
+  GetParam().make();
+  dir.Write("alice-keys.txt", AliceRun().keys);
+  dir.Write("bob-keys.txt", BobRun().keys);
+  Runner bob(HeldAt(BobRun(), "name", "bob"), "bob-out.txt", launch);
+  ASSERT_TRUE(WaitForFile("bob-ready.png")) << dir.Read("bob-out.txt");
+  Runner alice("--frames 40000 --keys alice-keys.txt --stop-in-save hi5.dat", "alice-out.txt",
+               launch);
+  ASSERT_TRUE(alice.WaitStopped()) << dir.Read("alice-out.txt");
+  Touch("bob-go");
+  EXPECT_TRUE(WaitForText("bob-out.txt", kWaitLine, bob)) << dir.Read("bob-out.txt");
+  alice.Signal(SIGCONT);
+  ASSERT_EQ(alice.Wait(), 0) << dir.Read("alice-out.txt");
+  ASSERT_EQ(bob.Wait(), 0) << dir.Read("bob-out.txt");
+  const auto table = TableOnFile("hi5.dat");
+  ASSERT_EQ(table.size(), 2u) << "both entries are kept";
+  EXPECT_EQ(table[0].first, "Alice") << "saved first, above the equal score";
+  EXPECT_EQ(table[1].first, "Bob");
+  const std::string settings = dir.Read("namn.dat");
+  EXPECT_NE(settings.find("\"Alice\""), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"Bob\""), std::string::npos) << settings;
+}
+
+// Bob's game waiting for Alice's stopped save ends in order at SIGTERM
+// (status 0, saying that it did not save), and writes nothing: Alice's
+// table and settings are hers alone once she goes on.
+TEST_P(UnusableLock, AGameWaitingForAnothersSaveEndsInOrderWithoutWriting) {
+  testing::PlayDir dir;
+  const Launch launch = PrepareLaunch(GetParam().as_nobody);
+  GetParam().make();
+  dir.Write("alice-keys.txt", AliceRun().keys);
+  dir.Write("bob-keys.txt", BobRun().keys);
+  Runner bob(HeldAt(BobRun(), "name", "bob"), "bob-out.txt", launch);
+  ASSERT_TRUE(WaitForFile("bob-ready.png")) << dir.Read("bob-out.txt");
+  Runner alice("--frames 40000 --keys alice-keys.txt --stop-in-save hi5.dat", "alice-out.txt",
+               launch);
+  ASSERT_TRUE(alice.WaitStopped()) << dir.Read("alice-out.txt");
+  Touch("bob-go");
+  ASSERT_TRUE(WaitForText("bob-out.txt", kWaitLine, bob)) << dir.Read("bob-out.txt");
+  bob.Signal(SIGTERM);
+  EXPECT_EQ(bob.Wait(), 0) << dir.Read("bob-out.txt");
+  EXPECT_NE(dir.Read("bob-out.txt")
+                .find("ormen: another game's save in this play directory "
+                      "holds its lock; ending without saving\n"),
+            std::string::npos)
+      << dir.Read("bob-out.txt");
+  alice.Signal(SIGCONT);
+  ASSERT_EQ(alice.Wait(), 0) << dir.Read("alice-out.txt");
+  const auto table = TableOnFile("hi5.dat");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].first, "Alice");
+  EXPECT_EQ(dir.Read("namn.dat"), "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Alice\"\r\n5\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(LockFiles, UnusableLock, ::testing::ValuesIn(UnusableLockFiles()),
+                         [](const ::testing::TestParamInfo<UnusableLockFile>& info) {
+                           return info.param.name;
+                         });
+
+// A process id that no process of this namespace has now, with the one
+// before it free too: the last one given out in a new namespace before a
+// game, which then gets it.
+long FreeProcessId() {
+  long largest = 0;
+  std::ifstream("/proc/sys/kernel/pid_max") >> largest;
+  for (long pid = largest - 2; pid > 1000; --pid)
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return pid;
+  return 0;
+}
+
+// Alice's game runs in a PID namespace of its own (a container) and is
+// stopped in its save; a game started meanwhile in the same play directory
+// cannot see her process, and leaves her new table alone: she goes on and
+// keeps her entry.
+TEST(PlayDirLock, AStartLeavesTheSaveOfAGameInAnotherPidNamespace) {
+  ASSERT_EQ(geteuid(), 0u) << "a PID namespace is made as root (as CI runs)";
+  testing::PlayDir dir;
+  dir.Write("alice-keys.txt", AliceRun().keys);
+  const long pid = FreeProcessId();
+  ASSERT_GT(pid, 0);
+  Launch launch;
+  // The game gets the id after the one given out last; the shell waits for it.
+  launch.wrapper = "unshare --pid --fork --kill-child --mount-proc sh -c 'echo " +
+                   std::to_string(pid - 1) +
+                   " >/proc/sys/kernel/ns_last_pid && \"$0\" \"$@\"; exit $?'";
+  Runner alice("--frames 40000 --keys alice-keys.txt --stop-in-save hi5.dat", "alice-out.txt",
+               launch);
+  const std::string saving = ".hi5.dat.tmp-" + std::to_string(pid);
+  ASSERT_TRUE(WaitForFile(saving)) << dir.Read("alice-out.txt");
+  Runner other("--frames 5", "other-out.txt");
+  EXPECT_EQ(other.Wait(), 0) << dir.Read("other-out.txt");
+  EXPECT_TRUE(dir.Exists(saving)) << "the start removed a save under way";
+  alice.SignalAll(SIGCONT);
+  ASSERT_EQ(alice.Wait(), 0) << dir.Read("alice-out.txt");
+  const auto table = TableOnFile("hi5.dat");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].first, "Alice");
+}
+
+// A headless display that calls `held` at each frame shown, counted or not.
+class WatchedDisplay : public HeadlessDisplay {
+ public:
+  std::function<void()> held;
+
+ protected:
+  void NextFrame() override {
+    HeadlessDisplay::NextFrame();
+    if (held) held();
+  }
+};
+
+// Another game's lock of the play directory itself.
+class DirectoryLockHolder {
+ public:
+  DirectoryLockHolder() : descriptor_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_EQ(flock(descriptor_, LOCK_EX), 0);
+  }
+  ~DirectoryLockHolder() { Release(); }
+  void Release() {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_;
+};
+
+// While a save waits, the frames go on being shown but are not counted and
+// the frame buffer stays as it was; after a few seconds the window's layer
+// shows the wait and standard error says it once; the card goes when the
+// lock is had.
+TEST(PlayDirLock, AWaitingSaveHoldsTheFrameAndShowsTheWaitOverIt) {
+  testing::PlayDir dir(false);
+  WatchedDisplay display;
+  RunToEnd(display, [&] { display.SetVideoMode(VideoMode::Mode640x480x16); });
+  display.FillBox(10, 10, 100, 100, 4);
+  const std::vector<std::uint8_t> picture(display.FrameBuffer().begin(),
+                                          display.FrameBuffer().end());
+  const long frames = display.Frame();
+  DirectoryLockHolder holder;
+  long shown = 0;
+  long held = 0;
+  display.held = [&] {
+    ++held;
+    if (!display.SaveWaitShown()) return;
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), display.FrameBuffer().begin()));
+    if (++shown == 3) holder.Release();
+  };
+  ::testing::internal::CaptureStderr();
+  bool had = false;
+  {
+    const PlayDirLock lock(display);
+    had = lock.Held();
+    EXPECT_FALSE(display.SaveWaitShown());
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), kWaitLine);
+  EXPECT_TRUE(had);
+  EXPECT_EQ(shown, 3);
+  EXPECT_GT(held, shown) << "frames were held before the card";
+  EXPECT_EQ(display.Frame(), frames) << "no frame counted";
 }
 
 using SettingsMerge = testing::RecordsTest;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -30,7 +31,6 @@ namespace {
 
 constexpr std::int16_t kLowestNumber = 1;
 constexpr std::int16_t kHighestNumber = 255;
-constexpr int kReplacementAttempts = 100;
 
 bool IsWriteMode(FileMode mode) {
   return mode == FileMode::ModeOutput || mode == FileMode::ModeRecords ||
@@ -38,6 +38,12 @@ bool IsWriteMode(FileMode mode) {
 }
 
 bool IsKnownMode(FileMode mode) { return mode == FileMode::ModeInput || IsWriteMode(mode); }
+
+// FilesTesting::SetBeforeSync's hook, for the whole process.
+std::function<void(const std::string&)>& BeforeSync() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 
 std::int32_t Length32(off_t size) {
   return static_cast<std::int32_t>(std::min<off_t>(size, INT32_MAX));
@@ -140,18 +146,6 @@ struct Files::Impl {
     file.descriptor = -1;
   }
 
-  // Creates the new file beside `path` under a name of its own.
-  int CreateReplacement(const std::string& path, mode_t permissions, std::string& replacement) {
-    for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
-      replacement = fs::ReplacementPath(path, attempt);
-      const int descriptor =
-          ::open(replacement.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-      if (descriptor >= 0 || errno != EEXIST) return descriptor;
-    }
-    errno = EEXIST;
-    return -1;
-  }
-
   void OpenReplacing(const Text& name, std::int16_t number, FileMode mode,
                      std::int16_t record_length) {
     if (mode == FileMode::ModeInput) {
@@ -178,7 +172,7 @@ struct Files::Impl {
       if (fstat(old_descriptor, &status) == 0) permissions = status.st_mode & 07777;
     }
     std::string replacement;
-    const int descriptor = CreateReplacement(path, permissions, replacement);
+    const int descriptor = fs::CreateReplacement(path, permissions, replacement);
     if (descriptor < 0) {
       const int error = errno;
       if (old_descriptor >= 0) close(old_descriptor);
@@ -220,6 +214,7 @@ struct Files::Impl {
     if (found == open.end()) return;
     OpenFile& file = found->second;
     if (file.descriptor >= 0) {
+      if (!file.replacement.empty() && BeforeSync()) BeforeSync()(file.path);
       if (!file.replacement.empty() && fsync(file.descriptor) != 0) {
         FailErrno(errno, file.path, file.name);
       }
@@ -327,20 +322,22 @@ std::int32_t Files::FileLength(std::int16_t number) {
   return Length32(status.st_size);
 }
 
-void Files::RemoveLeftoverReplacements() {
-  fs::RemoveStaleReplacements(".");
-  // The files linked in from elsewhere are replaced beside their targets.
-  DIR* listing = opendir(".");
-  if (listing == nullptr) return;
-  std::vector<std::string> targets;
-  while (const dirent* entry = readdir(listing)) {
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-    const std::string target = fs::FollowLinks(entry->d_name);
-    if (target != entry->d_name) targets.push_back(target);
+void Files::RemoveLeftoverReplacements(std::span<const Text> names) {
+  std::vector<std::string> paths;
+  for (const Text& name : names) paths.push_back(fs::OsPath(name));
+  const auto among = [](const std::vector<std::string>& list) {
+    return [&list](std::string_view name) {
+      return std::find(list.begin(), list.end(), name) != list.end();
+    };
+  };
+  fs::RemoveStaleReplacements(".", among(paths));
+  // A file kept elsewhere through a link is replaced beside its target.
+  for (const std::string& path : paths) {
+    const std::string target = fs::FollowLinks(path);
+    if (target == path) continue;
+    const std::vector<std::string> target_name = {fs::LastPartOf(target)};
+    fs::RemoveStaleReplacements(fs::DirectoryOf(target), among(target_name));
   }
-  closedir(listing);
-  for (const std::string& target : targets)
-    fs::RemoveStaleReplacements(fs::DirectoryOf(target), fs::LastPartOf(target));
 }
 
 void Files::DeleteFile(const Text& name) {
@@ -414,6 +411,10 @@ void Files::WriteNextRecord(std::int16_t number, std::span<const std::uint8_t> b
   Impl::OpenFile& file = impl_->GetRecords(number, buffer.size());
   impl_->Write(file, buffer.data(), buffer.size(), Impl::RecordOffset(file));
   ++file.record;
+}
+
+void FilesTesting::SetBeforeSync(std::function<void(const std::string& path)> hook) {
+  BeforeSync() = std::move(hook);
 }
 
 void FilesTesting::SetWriteLimit(Files& files, long bytes) {

@@ -68,10 +68,13 @@ class Files {
   // ModeInput opens as OpenFile does.
   void OpenFileReplacing(const Text& name, std::int16_t number, FileMode mode,
                          std::int16_t record_length = -1);
-  // Removes the new files that replacing saves of processes no longer
-  // running left behind (killed before they could rename them): in the
-  // current directory, and beside the targets of the links in it.
-  void RemoveLeftoverReplacements();
+  // Removes the new files that replacing saves of the files `names` left
+  // behind (killed before they could rename them) whose process no longer
+  // runs: beside each in the current directory, and beside the target of
+  // one that is a symbolic link, where its saves write, those of the
+  // target's name. Nothing else is touched. Called under the play
+  // directory's lock (platform/files/shared_saves.h).
+  void RemoveLeftoverReplacements(std::span<const Text> names);
   // Closing a number that is not open does nothing.
   void CloseFile(std::int16_t number);
   std::int32_t FileLength(std::int16_t number);

@@ -175,6 +175,11 @@ class Display {
   // drawn by the window over the frame, never into the frame buffer.
   void ShowPause(bool shown) { pause_shown_ = shown; }
   bool PauseShown() const { return pause_shown_; }
+  // Whether the window shows that a save waits for another game's save in
+  // the same play directory (platform/files/shared_saves.h), drawn as the
+  // pause is; the save holds the frame meanwhile.
+  void ShowSaveWait(bool shown) { save_wait_shown_ = shown; }
+  bool SaveWaitShown() const { return save_wait_shown_; }
 
   // --- Sound: the game marks a moment (food eaten, a menu's cursor moved)
   // for the backend to play; returns at once and changes nothing the game
@@ -340,6 +345,7 @@ class Display {
   bool ending_ = false;
   std::string fatal_stop_told_;
   bool pause_shown_ = false;
+  bool save_wait_shown_ = false;
 };
 
 // The width of a text cell in pixels and its height in each mode.

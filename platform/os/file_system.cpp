@@ -149,6 +149,23 @@ long ReplacementOwner(std::string_view entry, std::string_view name) {
   return std::stol(std::string(rest));
 }
 
+std::string_view ReplacedName(std::string_view entry) {
+  if (ReplacementOwner(entry) <= 0) return {};
+  return entry.substr(1, entry.rfind(".tmp-") - 1);
+}
+
+int CreateReplacement(const std::string& path, mode_t permissions, std::string& replacement) {
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    replacement = ReplacementPath(path, attempt);
+    const int descriptor =
+        ::open(replacement.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // Whether a process of that id runs: it exists (kill with no signal fails
 // with ESRCH only for none) and has not ended (a killed process stays a
 // zombie until its parent takes note, with state Z or X in /proc).
@@ -174,16 +191,26 @@ bool ProcessRuns(long pid) {
 #endif
 }
 
-void RemoveStaleReplacements(const std::string& directory, std::string_view name) {
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return;  // nothing to tidy where nothing can be listed
+void RemoveStaleReplacements(const std::string& directory,
+                             const std::function<bool(std::string_view)>& own) {
+  const int at = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return;  // nothing to tidy where nothing can be listed
+  DIR* listing = fdopendir(at);
+  if (listing == nullptr) {
+    close(at);
+    return;
+  }
   std::vector<std::string> stale;
   while (const dirent* entry = readdir(listing)) {
-    const long owner = ReplacementOwner(entry->d_name, name);
-    if (owner > 0 && !ProcessRuns(owner)) stale.emplace_back(entry->d_name);
+    const std::string_view name = ReplacedName(entry->d_name);
+    if (name.empty() || !own(name)) continue;
+    struct stat status {};
+    if (fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+      continue;
+    if (!ProcessRuns(ReplacementOwner(entry->d_name))) stale.emplace_back(entry->d_name);
   }
-  closedir(listing);
-  for (const std::string& entry : stale) unlink((directory + "/" + entry).c_str());
+  for (const std::string& entry : stale) unlinkat(at, entry.c_str(), 0);
+  closedir(listing);  // closes `at` too
 }
 
 const char* ErrorMessage(int error, const std::string& path) {
@@ -309,8 +336,8 @@ int RenameIfAbsent(const std::string& part, const std::string& path) {
 }
 
 int CreateWholeFile(const std::string& path, std::string_view bytes) {
-  const std::string part = ReplacementPath(path);
-  const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string part;
+  const int descriptor = CreateReplacement(path, 0644, part);
   if (descriptor < 0) return errno;
   int error =
       WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), -1);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,14 @@ std::string FollowLinks(const std::string& path);
 // only of that file.
 std::string ReplacementPath(const std::string& path, int attempt = 0);
 long ReplacementOwner(std::string_view entry, std::string_view name = {});
+// The NAME of such an entry, or "" when it is none.
+std::string_view ReplacedName(std::string_view entry);
+
+// Makes the new file beside `path` of a replacing save: the first of
+// ReplacementPath's names that is free, made anew (O_EXCL: never an existing
+// file, nor through a link planted at the name), `replacement` its path.
+// Returns the descriptor (read and write), or -1 with errno set.
+int CreateReplacement(const std::string& path, mode_t permissions, std::string& replacement);
 
 // Makes `path` and the directories above it that are missing, each with
 // mode 0700: the player's files are the player's. 0 or the errno (ENOTDIR
@@ -80,10 +89,17 @@ int ReadRegularFile(const std::string& path, std::string& bytes);
 // a regular file" (a directory's as the system says it).
 std::string ErrorReason(int error, const std::string& path);
 
-// Removes from `directory` the new files of replacing saves (of the file
-// `name` only, when given) whose process no longer runs: a save killed before
-// its rename leaves one behind. Those of running processes are kept.
-void RemoveStaleReplacements(const std::string& directory, std::string_view name = {});
+// Removes from `directory` the new files that replacing saves killed before
+// their rename left behind: those of the files whose names `own` accepts
+// (the NAME of ".NAME.tmp-PID") whose process no longer runs here. Only
+// regular files are removed: a new file's name that is a link (or anything
+// else) is left, and so is the directory itself when it is a link. Run
+// under the play directory's lock (platform/files/shared_saves.h), which
+// every save holds while its new file exists, so that a process this one
+// cannot see (another PID namespace, another host) never has a save under
+// way there.
+void RemoveStaleReplacements(const std::string& directory,
+                             const std::function<bool(std::string_view)>& own);
 
 // The message for a failed call on `path` with `error` (errno, or
 // kNotRegularFile). A missing entry is "File not found" when its directory
@@ -107,8 +123,8 @@ int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset,
 int ReadToEnd(int descriptor, std::string& bytes);
 
 // Makes the new file `path` with `bytes`, whole or not at all: they are
-// written and synced to a file beside it named as the replacing saves name
-// theirs (a write cut short is removed at the next start), which is then
+// written and synced to a new file beside it made as CreateReplacement
+// makes one (a write cut short is removed at a later start), which is then
 // linked in; an existing `path` is never replaced. Returns 0, EEXIST when
 // `path` exists, or another errno.
 int CreateWholeFile(const std::string& path, std::string_view bytes);

@@ -134,8 +134,8 @@ std::string SavePreferences(const std::string& path, const Preferences& preferen
   if (const int error = fs::MakePrivateDirectories(fs::DirectoryOf(target)); error != 0)
     return why + fs::ErrorReason(error, fs::DirectoryOf(target));
   const std::string text = FormatPreferences(preferences);
-  const std::string part = fs::ReplacementPath(target);
-  const int descriptor = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string part;
+  const int descriptor = fs::CreateReplacement(target, 0644, part);
   if (descriptor < 0) return why + fs::ErrorReason(errno, part);
   int error =
       fs::WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), -1);

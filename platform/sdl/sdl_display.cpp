@@ -115,7 +115,7 @@ bool SdlDisplay::ShowAndPump() {
 
 void SdlDisplay::ShowOverlay() {
   if (!window_) return;
-  window_->SetOverlay(help_shown_ ? &help_card_ : PauseShown() ? &pause_card_ : nullptr);
+  window_->SetOverlay(help_shown_ ? &help_card_ : game_cards_.Shown(*this));
 }
 
 void SdlDisplay::WaitAfterFatalStop() {

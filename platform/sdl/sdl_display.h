@@ -87,7 +87,7 @@ class SdlDisplay : public Display {
   // What window_keys_ says of the help, for a test's watcher thread.
   std::atomic<bool> help_shown_{false};
   const OverlayCard help_card_ = HelpCard();
-  const OverlayCard pause_card_ = PauseCard();
+  const GameCards game_cards_;
   std::int64_t last_alt_f4_ns_ = 0;  // when Alt+F4 last came as a key press
 
   // The gamepads' keys go as the keyboard's: only to the window with the

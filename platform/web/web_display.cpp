@@ -64,8 +64,7 @@ WebDisplay::WebDisplay(WebOptions options)
     : sound_on_(options.sound),
       start_time_of_day_(options.start_time_of_day),
       picture_(RgbaBytesPixel),
-      help_card_(HelpCard()),
-      pause_card_(PauseCard()) {
+      help_card_(HelpCard()) {
   canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0);
 }
 
@@ -112,9 +111,7 @@ void WebDisplay::SleepToBoundary() {
 }
 
 void WebDisplay::Show() {
-  picture_.SetOverlay(window_keys_.HelpShown() ? &help_card_
-                      : PauseShown()           ? &pause_card_
-                                               : nullptr);
+  picture_.SetOverlay(window_keys_.HelpShown() ? &help_card_ : game_cards_.Shown(*this));
   const Canvas canvas{canvas_.data(), canvas_width_, canvas_width_, canvas_height_};
   const std::vector<PixelRect>& drawn = picture_.Present(*this, canvas);
   if (drawn.empty()) return;

@@ -81,7 +81,7 @@ class WebDisplay : public Display {
   WindowKeys window_keys_;
   WebGamepads gamepads_;
   OverlayCard help_card_;
-  OverlayCard pause_card_;
+  GameCards game_cards_;
   bool close_requested_ = false;
   bool key_pressed_ = false;  // a new key press in the events just taken
   bool typing_told_ = false;  // what the page was last told of a wait for typed keys

@@ -77,6 +77,17 @@ OverlayCard HelpCard() { return LayCard(HelpLines()); }
 
 OverlayCard PauseCard() { return LayCard({{Cp437("Paus"), false}}); }
 
+OverlayCard SaveWaitCard() {
+  return LayCard({{Cp437("Väntar medan ett annat spel sparar"), false},
+                  {Cp437("Waiting while another game saves"), true}});
+}
+
+const OverlayCard* GameCards::Shown(const Display& display) const {
+  if (display.PauseShown()) return &pause;
+  if (display.SaveWaitShown()) return &save_wait;
+  return nullptr;
+}
+
 PixelRect CardWindowRect(const OverlayCard& card, PixelRect picture) {
   // The window pixels whose centres fall in the card's columns and rows.
   const auto edge = [](int at, int picture_start, int picture_size, int source_size) {

@@ -1,5 +1,6 @@
 // What the window shows over the game's picture, never in its frame buffer:
-// the paused playback's "Paus" and the help card of F1. A card is laid out
+// the paused playback's "Paus", the wait for another game's save and the
+// help card of F1. A card is laid out
 // in the 640x480 picture's pixels with the game's 8x16 glyphs and drawn over
 // the picture wherever the window shows it, at its scale.
 #pragma once
@@ -48,6 +49,18 @@ std::vector<CardLine> HelpLines();
 OverlayCard HelpCard();
 // "Paus" over a paused playback.
 OverlayCard PauseCard();
+// Over a game whose save waits for another game's in the play directory.
+OverlayCard SaveWaitCard();
+
+class Display;
+
+// The cards the game itself asks for (Display::ShowPause, ShowSaveWait),
+// laid out once; Shown() is the one to draw now, or null.
+struct GameCards {
+  OverlayCard pause = PauseCard();
+  OverlayCard save_wait = SaveWaitCard();
+  const OverlayCard* Shown(const Display& display) const;
+};
 
 // The window's rectangle that the card covers when the picture is shown at
 // `picture` (of the window).

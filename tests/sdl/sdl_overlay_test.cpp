@@ -1,7 +1,7 @@
-// The window's cards over the game's picture: the help of F1 and a paused
-// playback's "Paus", drawn over the picture and never into the frame buffer.
-// While the help shows, the game's frames stand still, and any key closes it
-// without reaching the game.
+// The window's cards over the game's picture: the help of F1, a paused
+// playback's "Paus" and a save's wait for another game's, drawn over the picture and never into the
+// frame buffer. While the help shows, the game's frames stand still, and any key closes it without
+// reaching the game.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -78,22 +78,34 @@ TEST(SdlOverlay, F1ShowsTheHelpTheFramesStandStillAndAKeyClosesIt) {
   EXPECT_EQ(SurfaceRgb(surface, frame_x, frame_y), 0u) << "the picture again once it closed";
 }
 
-TEST(SdlOverlay, APausedPlaybackShowsPausOverThePicture) {
+// The cards the game asks for, a paused playback's "Paus" and a save's wait
+// for another game's, drawn over the picture as the game's frame is held.
+TEST(SdlOverlay, TheGamesCardsShowOverThePicture) {
+  const struct {
+    const char* label;
+    OverlayCard card;
+    void (Display::*show)(bool);
+  } cases[] = {
+      {"pause", PauseCard(), &Display::ShowPause},
+      {"a save's wait", SaveWaitCard(), &Display::ShowSaveWait},
+  };
   SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
   display.SetVideoMode(VideoMode::Mode640x480x16);
   for (int i = 0; i < 5; ++i) display.WaitVerticalRetrace();
   SDL_Surface* surface = SDL_GetWindowSurface(display.Window());
   ASSERT_NE(surface, nullptr);
-  const OverlayCard card = PauseCard();
-  const int x = card.place.x;
-  const int y = card.place.y + card.place.height / 2;
   const std::vector<std::uint8_t> frame_before = FrameCopy(display);
-  for (const bool shown : {true, false, true}) {
-    SCOPED_TRACE(shown);
-    display.ShowPause(shown);
-    display.HoldFrame();
-    EXPECT_EQ(SurfaceRgb(surface, x, y), shown ? kFrameYellow : 0u);
-    EXPECT_EQ(SurfaceRgb(surface, x + 5, card.place.y + 5), shown ? kCardBlue : 0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const int x = c.card.place.x;
+    const int y = c.card.place.y + c.card.place.height / 2;
+    for (const bool shown : {true, false, true, false}) {
+      SCOPED_TRACE(shown);
+      (display.*c.show)(shown);
+      display.HoldFrame();
+      EXPECT_EQ(SurfaceRgb(surface, x, y), shown ? kFrameYellow : 0u);
+      EXPECT_EQ(SurfaceRgb(surface, x + 5, c.card.place.y + 5), shown ? kCardBlue : 0u);
+    }
   }
   EXPECT_EQ(FrameCopy(display), frame_before);
 }
