@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <vector>
+
 #include "app/flow.h"
 #include "app/recording.h"
 #include "core/cell_painter.h"
@@ -7,6 +9,7 @@
 #include "core/keys.h"
 #include "core/playfield.h"
 #include "platform/files/shared_saves.h"
+#include "platform/os/play_dir.h"
 #include "presentation/asset_check.h"
 #include "presentation/footer.h"
 #include "presentation/palette.h"
@@ -27,6 +30,11 @@ void RemoveLeftovers(Game& game) {
   if (!lock.Held()) return;
   RemoveLeftoverSaves(game);
   RemoveLeftoverReplaySaves();
+  // The asset files are copied in whole before a first start; a copy cut
+  // short leaves its new file beside them.
+  std::vector<Text> assets;
+  for (const char* asset : kAssetFiles) assets.push_back(Cp437(asset));
+  game.files.RemoveLeftoverReplacements(assets);
 }
 
 }  // namespace

@@ -345,10 +345,10 @@ TEST(Replacing, TheLeftoverOfAKilledProcessNotYetReapedIsRemoved) {
   EXPECT_FALSE(run.dir.Exists(leftover));
 }
 
-// A start removes only the game's own leftovers, in its own directories:
-// never a file through a link to elsewhere (but beside a game's file kept
-// there, a leftover of that file), never another file's, never one that is
-// itself a link.
+// A start removes only the game's own leftovers (of its saves and of its
+// asset files' copies), in its own directories: never a file through a link
+// to elsewhere (but beside a game's file kept there, a leftover of that
+// file), never another file's, never one that is itself a link.
 TEST(Replacing, AStartRemovesOnlyTheGamesOwnLeftoversWhereItsSavesWrite) {
   testing::PlayDir dir;
   std::filesystem::create_directories("other");
@@ -357,7 +357,7 @@ TEST(Replacing, AStartRemovesOnlyTheGamesOwnLeftoversWhereItsSavesWrite) {
   for (const std::string& name :
        Names{"other/doc.txt", "other/.doc.txt.tmp-" + dead, "other/.namn.dat.tmp-" + dead,
              "other/hi4.dat", "other/.hi4.dat.tmp-" + dead, ".notes.txt.tmp-" + dead,
-             "target-of-link", "replays/.notes.txt.tmp-" + dead})
+             "target-of-link", "replays/.notes.txt.tmp-" + dead, ".2.img.tmp-" + dead})
     dir.Write(name, "x");
   std::filesystem::create_symlink("other/doc.txt", "notes.txt");
   std::filesystem::create_symlink("other/hi4.dat", "hi4.dat");
@@ -369,6 +369,7 @@ TEST(Replacing, AStartRemovesOnlyTheGamesOwnLeftoversWhereItsSavesWrite) {
             (Names{".doc.txt.tmp-" + dead, ".namn.dat.tmp-" + dead, "doc.txt", "hi4.dat"}))
       << "beside hi4.dat's target only its own leftover goes";
   EXPECT_TRUE(dir.Exists(".notes.txt.tmp-" + dead));
+  EXPECT_FALSE(dir.Exists(".2.img.tmp-" + dead)) << "an asset's copy cut short is the game's own";
   EXPECT_TRUE(dir.Exists("replays/.notes.txt.tmp-" + dead));
   EXPECT_TRUE(std::filesystem::is_symlink(linked)) << "a leftover that is a link stays";
   EXPECT_EQ(dir.Read("target-of-link"), "x");
