@@ -184,6 +184,21 @@ TEST(HeadlessRunner, VerifyTellsWhatElseDiffersAndPlaysAnotherVersionsReplay) {
   EXPECT_EQ(other.output.substr(other.output.size() - 3), "ok\n");
 }
 
+// A game paused from its first tick (a focus loss at frame 1) and cut a
+// billion frames later, in 184 bytes: the check passes the pause in one step.
+constexpr const char* kPausedBillion =
+    "ormen-replay 1\nversion 2.01\ndifficulty 2\nrandom cec260222df86afb\n"
+    "highscores 0 0 0 0 0 0 0 0 0 0\nring 0 0 0 0 0 0 0 0 0 0\ntable no\nscore 0\nstage 1\n"
+    "frames 1000000000\ncut yes\nfocus 1\nend\n";
+
+TEST(HeadlessRunner, VerifiesAPauseOfABillionFrames) {
+  testing::PlayDir dir;
+  dir.Write("paused.txt", kPausedBillion);
+  const Outcome outcome = RunRunner("--verify paused.txt");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_EQ(outcome.output, "score 0 stage 1 frames 1000000000 (cut)\nok\n");
+}
+
 TEST(HeadlessRunner, AFileThatCannotBeReadIsToldWithTheReason) {
   testing::PlayDir dir;
   std::filesystem::create_directory("folder.txt");
