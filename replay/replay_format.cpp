@@ -160,7 +160,8 @@ class Reader {
     if (!Next("ormen-replay", value) || !ParseNumber(value, format, 0L, long{kMaxFrames}))
       return Fault("not a replay: the first line must be \"ormen-replay 1\"");
     if (format != kReplayFormat)
-      return Fault("replay format " + std::string(value) + " is not known (this game reads 1)");
+      return Fault("replay format " + EscapeUnprintable(value) +
+                   " is not known (this game reads 1)");
     if (!Next("version", value) || value.empty() || value.size() > 32)
       return Fault("expected \"version TEXT\"");
     replay.version = value;
