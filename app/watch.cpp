@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "core/play_loop.h"
 #include "core/playfield.h"
+#include "platform/machine/text.h"
 #include "platform/os/replay_files.h"
 #include "presentation/footer.h"
 #include "presentation/palette.h"
@@ -124,7 +125,10 @@ bool LoadReplayFile(const std::string& path, Replay& replay, std::string& error)
 
 std::string VersionNote(const std::string& path, const Replay& replay) {
   if (replay.version == kVersionText) return {};
-  return path + ": recorded by version " + replay.version + ", played by " + kVersionText;
+  // The version is the file's text: escaped, as every text of a file a
+  // message quotes.
+  return path + ": recorded by version " + EscapeUnprintable(replay.version) + ", played by " +
+         kVersionText;
 }
 
 long CheckFrameLimit(const Replay& replay) {

@@ -7,12 +7,9 @@ void DrainKeys(Game& game) {
   }
 }
 
-// The display lets a frame pass for each empty poll after the first, so the
-// wait goes on frame by frame.
-void WaitForKey(Game& game) {
-  while (game.display.PollKey().empty()) {
-  }
-}
+// Frame by frame, as a loop of polls waits: nothing is drawn until the key
+// comes, so a check of a replay lets the frames before it pass at once.
+void WaitForKey(Game& game) { game.display.WaitForKey(); }
 
 PlayKey DecodePlayKey(const Text& key) {
   // Compared whole and in this order; the keypad digits steer like the arrows.

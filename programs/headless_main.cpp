@@ -307,10 +307,13 @@ bool SaveSounds(const HeadlessDisplay& display, const std::string& path) {
 bool RunWithScreenshots(HeadlessDisplay& display, const Arguments& arguments,
                         const std::function<ProgramResult()>& run, ProgramResult& result) {
   bool saved = true;
-  display.OnFrame([&](HeadlessDisplay& d) {
-    const auto [first, last] = arguments.screenshots_at.equal_range(d.Frame());
-    for (auto it = first; it != last; ++it) saved &= Screenshot(d, it->second);
-  });
+  // A hook makes every frame one of its own: a check's waits pass at once
+  // only without one.
+  if (!arguments.screenshots_at.empty())
+    display.OnFrame([&](HeadlessDisplay& d) {
+      const auto [first, last] = arguments.screenshots_at.equal_range(d.Frame());
+      for (auto it = first; it != last; ++it) saved &= Screenshot(d, it->second);
+    });
   HoldAtFrames(display, arguments);
   result = run();
   if (!arguments.final_screenshot.empty()) saved &= Screenshot(display, arguments.final_screenshot);

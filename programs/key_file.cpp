@@ -74,7 +74,8 @@ bool ParseLine(std::string_view line, std::vector<TimedKey>& keys, std::string& 
   const auto [end, status] =
       std::from_chars(frame_word.data(), frame_word.data() + frame_word.size(), frame);
   if (status != std::errc{} || end != frame_word.data() + frame_word.size() || frame < 0) {
-    error = "the line must start with a frame number, not \"" + std::string(frame_word) + "\"";
+    error =
+        "the line must start with a frame number, not \"" + EscapeUnprintable(frame_word) + "\"";
     return false;
   }
   if (reader.AtEnd()) {
@@ -112,12 +113,12 @@ bool ParseLine(std::string_view line, std::vector<TimedKey>& keys, std::string& 
     if (key.empty() && CharacterCount(word) == 1) {
       key = Cp437(word);
       if (key.size() != 1) {
-        error = "\"" + std::string(word) + "\" is not a code page 437 character";
+        error = "\"" + EscapeUnprintable(word) + "\" is not a code page 437 character";
         return false;
       }
     }
     if (key.empty()) {
-      error = "unknown key \"" + std::string(word) + "\"";
+      error = "unknown key \"" + EscapeUnprintable(word) + "\"";
       return false;
     }
     line_keys.push_back({frame, key});

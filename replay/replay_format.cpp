@@ -10,7 +10,7 @@ namespace ormen {
 namespace {
 
 constexpr std::string_view kMagic = "ormen-replay";
-constexpr std::int32_t kMaxFrames = 1'000'000'000;  // over 150 days of play
+constexpr std::int32_t kMaxFrames = kLargestReplayFrames;
 
 std::string EscapeKey(std::string_view key) {
   std::string escaped;
@@ -160,7 +160,8 @@ class Reader {
     if (!Next("ormen-replay", value) || !ParseNumber(value, format, 0L, long{kMaxFrames}))
       return Fault("not a replay: the first line must be \"ormen-replay 1\"");
     if (format != kReplayFormat)
-      return Fault("replay format " + std::string(value) + " is not known (this game reads 1)");
+      return Fault("replay format " + EscapeUnprintable(value) +
+                   " is not known (this game reads 1)");
     if (!Next("version", value) || value.empty() || value.size() > 32)
       return Fault("expected \"version TEXT\"");
     replay.version = value;
@@ -195,7 +196,7 @@ class Reader {
         !ParseNumber(value, replay.stage, std::int16_t{1}, std::int16_t{32767}))
       return Fault("expected \"stage N\", N from 1");
     if (!Next("frames", value) || !ParseNumber(value, replay.frames, 0L, long{kMaxFrames}))
-      return Fault("expected \"frames N\"");
+      return Fault("expected \"frames N\", N from 0 to " + std::to_string(kMaxFrames));
     // "cut yes" may follow; any other line is the events' first.
     std::string_view line;
     const bool more = NextLine(line);

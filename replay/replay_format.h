@@ -55,6 +55,14 @@ inline constexpr int kReplayFormat = 1;
 // few megabytes of memory.
 inline constexpr std::size_t kLargestReplayBytes = std::size_t{4} << 20;
 
+// The most frames a replay may claim (its "frames", and so every event's
+// frame); a replay claiming more is refused at its line. A billion frames
+// are 193 days of play at 60 frames a second, far beyond any game, and
+// within a 32-bit frame count. A check's work does not grow with them: it
+// passes the waits for a key at once and plays only the frames in which
+// the game moves.
+inline constexpr std::int32_t kLargestReplayFrames = 1'000'000'000;
+
 // A key as the game's queue takes it, one byte or two (an extended key),
 // held in place: a replay of many keys takes little room.
 class ReplayKey {

@@ -1,5 +1,7 @@
 #include "replay/replay_routes.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/keys.h"
@@ -69,6 +71,22 @@ void ReplayFeed::FrameEnded(Display& display) {
   if (!started_) return;
   FeedDue();
   EndIfDue();
+}
+
+long ReplayFeed::QuietFrames(const Display& display) const {
+  if (viewer_) return 0;
+  // FrameEnded acts at the end of frame `due` (counted as Frame() before the
+  // start, from the start after it): the frames before it are quiet.
+  long quiet = std::numeric_limits<long>::max();
+  const auto until = [&quiet](long due, long now) { quiet = std::min(quiet, due - now - 1); };
+  if (!started_) {
+    if (banner_key_frame_ >= 0) until(banner_key_frame_, display.Frame());
+  } else {
+    const long now = display.Frame() - start_;
+    if (next_ < events_.size()) until(events_[next_].frame, now);
+    if (end_frame_ >= 0) until(end_frame_, now);
+  }
+  return std::max(quiet, 0L);
 }
 
 void ReplayFeed::EndIfDue() {

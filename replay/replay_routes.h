@@ -69,6 +69,10 @@ class ReplayFeed : public KeyRoute {
   bool PlayerKey(const Text& key) override;
   bool PlayerFocusLost() override { return false; }
   void FrameEnded(Display& display) override;
+  // Checked (no viewer): the frames before the next that feeds the banner's
+  // key or an event, or ends the game; watched, none (every frame is shown
+  // at its time, a pause as long as it was).
+  long QuietFrames(const Display& display) const override;
 
   long Frames() const { return started_ ? display_.Frame() - start_ : 0; }
   // Whether the watcher's Esc asked for the end.

@@ -184,6 +184,47 @@ TEST(HeadlessRunner, VerifyTellsWhatElseDiffersAndPlaysAnotherVersionsReplay) {
   EXPECT_EQ(other.output.substr(other.output.size() - 3), "ok\n");
 }
 
+// What a file holds is quoted escaped: a replay's version line with a title
+// change and a clipboard write (OSC 0 and OSC 52) reaches standard error as
+// text, from --verify and --replay alike, and so does a key file's word.
+TEST(HeadlessRunner, AFilesTextIsToldEscaped) {
+  testing::PlayDir dir;
+  const std::string text = dir.Read(PlayAGame(dir));
+  constexpr const char* kControls = "\x1b]0;pwned\x07\x1b]52;c;aGk=\x07";
+  constexpr const char* kEscaped = "\\x1B]0;pwned\\x07\\x1B]52;c;aGk=\\x07";
+  dir.Write("osc.txt", Edited(text, "version 2.01", std::string("version 2.01") + kControls));
+  for (const char* option : {"--verify", "--replay"}) {
+    SCOPED_TRACE(option);
+    const Outcome outcome = RunRunner(std::string(option) + " osc.txt");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output.rfind("ormen-headless: osc.txt: recorded by version 2.01" +
+                                       std::string(kEscaped) + ", played by 2.01\n",
+                                   0),
+              0U)
+        << outcome.output;
+    EXPECT_EQ(outcome.output.find_first_of("\x1b\x07"), std::string::npos) << outcome.output;
+  }
+  dir.Write("keys.txt", std::string("10 ") + kControls + "\n");
+  const Outcome keys = RunRunner("--keys keys.txt --frames 20");
+  EXPECT_EQ(keys.status, 2);
+  EXPECT_EQ(keys.output, "keys.txt:1: unknown key \"" + std::string(kEscaped) + "\"\n");
+}
+
+// A game paused from its first tick (a focus loss at frame 1) and cut a
+// billion frames later, in 184 bytes: the check passes the pause in one step.
+constexpr const char* kPausedBillion =
+    "ormen-replay 1\nversion 2.01\ndifficulty 2\nrandom cec260222df86afb\n"
+    "highscores 0 0 0 0 0 0 0 0 0 0\nring 0 0 0 0 0 0 0 0 0 0\ntable no\nscore 0\nstage 1\n"
+    "frames 1000000000\ncut yes\nfocus 1\nend\n";
+
+TEST(HeadlessRunner, VerifiesAPauseOfABillionFrames) {
+  testing::PlayDir dir;
+  dir.Write("paused.txt", kPausedBillion);
+  const Outcome outcome = RunRunner("--verify paused.txt");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_EQ(outcome.output, "score 0 stage 1 frames 1000000000 (cut)\nok\n");
+}
+
 TEST(HeadlessRunner, AFileThatCannotBeReadIsToldWithTheReason) {
   testing::PlayDir dir;
   std::filesystem::create_directory("folder.txt");

@@ -71,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"12 \"a\xe2\x82\xac\"", "code page 437"},
                       BadLine{"12 \"ab\"c", "blank"}, BadLine{"12 up down", "one key"},
                       // Bytes that are no UTF-8 are refused, not dropped.
-                      BadLine{"12 \"\x91\"", "not UTF-8"}, BadLine{"12 \"a\x91\"", "not UTF-8"}));
+                      BadLine{"12 \"\x91\"", "not UTF-8"}, BadLine{"12 \"a\x91\"", "not UTF-8"},
+                      // The words quoted escaped: no control byte reaches the terminal.
+                      BadLine{"12 \x1b]0;pwned\x07", "unknown key \"\\x1B]0;pwned\\x07\""},
+                      BadLine{"\x1b]52;c;aGk=\x07 up", "not \"\\x1B]52;c;aGk=\\x07\""},
+                      BadLine{"12 \x9b", "unknown key \"\\x9B\""}));
 
 TEST(KeyFile, KeepsTheFileOrderAndCountsEveryLine) {
   const KeyFile parsed = ParseKeyFile("# keys\n\n100 enter\n\n  \n90 esc\nnonsense\n");

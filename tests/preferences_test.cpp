@@ -72,6 +72,9 @@ TEST(Preferences, EachTextReadsAsItsPreferencesOrTellsItsFault) {
       {"fullscreen   \n", "fault: line 1: 'fullscreen' without a value"},
       {"zoom\n", "fault: line 1: 'zoom' without a value"},
       {"width 800 600\n", "fault: line 1: width '800 600' is not a number from 1 to 16384"},
+      // The file's words are quoted escaped: no control byte reaches the terminal.
+      {"sound \x1b]0;pwned\x07\n", "fault: line 1: sound '\\x1B]0;pwned\\x07' is not yes or no"},
+      {"\x1b]52;c;aGk=\x07\n", "fault: line 1: '\\x1B]52;c;aGk=\\x07' without a value"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAs(c.text), c.read) << c.text;
   EXPECT_EQ(ReadAs(std::string(kMaxPreferencesBytes + 1, '#')), "fault: larger than 64 KiB");

@@ -20,6 +20,7 @@
 #include "replay/replay_format.h"
 #include "tests/support/play_dir.h"
 #include "tests/support/run_command.h"
+#include "tests/support/stepping_display.h"
 
 #ifndef ORMEN_HEADLESS_RUNNER
 #error "ORMEN_HEADLESS_RUNNER (the path of ormen-headless) is set by CMakeLists.txt"
@@ -95,20 +96,29 @@ TEST(ReplayFixtures, EachVerifiesWithTheHeadlessRunner) {
   }
 }
 
+// As a check plays it, its waits for a key passed at once, and frame by
+// frame: the same playfield either way.
 TEST(ReplayFixtures, EachPlaysBackToTheRecordedPlayfield) {
   for (const Fixture& f : kFixtures) {
-    SCOPED_TRACE(f.file);
     Replay replay;
     std::string error;
     ASSERT_TRUE(LoadReplayFile(ReplayDir() / f.file, replay, error)) << error;
-    HeadlessDisplay display({.frame_limit = CheckFrameLimit(replay)});
-    PlaybackOutcome outcome;
-    const ProgramResult result = PlayBackReplay(display, replay, PlaybackMode::Check, outcome);
-    EXPECT_EQ(result.message, "");
-    EXPECT_FALSE(result.stopped) << "the game never ended";
-    EXPECT_TRUE(PlaybackMatches(replay, outcome)) << CheckReport(replay, outcome);
-    EXPECT_EQ(CheckReport(replay, outcome), std::string(f.report) + "\nok\n");
-    EXPECT_EQ(PlayfieldHash(display), f.playfield_hash);
+    testing::SkippingDisplay skipping({.frame_limit = CheckFrameLimit(replay)});
+    testing::SteppingDisplay stepping({.frame_limit = CheckFrameLimit(replay)});
+    for (HeadlessDisplay* display :
+         {static_cast<HeadlessDisplay*>(&skipping), static_cast<HeadlessDisplay*>(&stepping)}) {
+      SCOPED_TRACE(std::string(f.file) + (display == &stepping ? ", frame by frame" : ""));
+      PlaybackOutcome outcome;
+      const ProgramResult result = PlayBackReplay(*display, replay, PlaybackMode::Check, outcome);
+      EXPECT_EQ(result.message, "");
+      EXPECT_FALSE(result.stopped) << "the game never ended";
+      EXPECT_TRUE(PlaybackMatches(replay, outcome)) << CheckReport(replay, outcome);
+      EXPECT_EQ(CheckReport(replay, outcome), std::string(f.report) + "\nok\n");
+      EXPECT_EQ(PlayfieldHash(*display), f.playfield_hash);
+    }
+    EXPECT_EQ(skipping.Frame(), stepping.Frame());
+    // Each waits at the stage banner and at its stage clears.
+    EXPECT_GT(skipping.skipped, 0) << "no wait passed at once";
   }
 }
 

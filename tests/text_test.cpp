@@ -127,5 +127,56 @@ TEST(Cp437, WellFormedUtf8IsTold) {
   }
 }
 
+// A file's text as a message quotes it: the printable ASCII stays, every
+// other byte (controls, DEL, the high half) and the backslash become \xHH.
+TEST(EscapeUnprintable, EachByteIsItselfOrItsHexCode) {
+  struct Case {
+    std::string bytes;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {std::string(1, '\0'), "\\x00"},
+      {"\x01", "\\x01"},
+      {"\x07", "\\x07"},
+      {"\t", "\\x09"},
+      {"\n", "\\x0A"},
+      {"\r", "\\x0D"},
+      {"\x1b", "\\x1B"},
+      {"\x1f", "\\x1F"},
+      {" ", " "},
+      {"!", "!"},
+      {"0", "0"},
+      {"A", "A"},
+      {"[", "["},
+      {"\\", "\\x5C"},
+      {"]", "]"},
+      {"z", "z"},
+      {"~", "~"},
+      {"\x7f", "\\x7F"},
+      {"\x80", "\\x80"},
+      {"\x9b", "\\x9B"},  // a CSI of eight bits
+      {"\xc3\xa5", "\\xC3\\xA5"},
+      {"\xff", "\\xFF"},
+      {"", ""},
+      {"2.01 beta", "2.01 beta"},
+      // A title change and a clipboard write (OSC 0 and OSC 52).
+      {"\x1b]0;pwned\x07\x1b]52;c;aGk=\x07", "\\x1B]0;pwned\\x07\\x1B]52;c;aGk=\\x07"},
+      {"\x1b[2J\x1b]52;c;?\x1b\\", "\\x1B[2J\\x1B]52;c;?\\x1B\\x5C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(EscapeUnprintable(c.bytes), c.shown);
+  }
+  // Every byte: printable ASCII but the backslash as itself, else four
+  // characters that are all printable.
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string shown = EscapeUnprintable(std::string(1, static_cast<char>(byte)));
+    const bool printable = byte >= 0x20 && byte <= 0x7E && byte != '\\';
+    EXPECT_EQ(shown.size(), printable ? 1U : 4U);
+    for (const char c : shown) EXPECT_TRUE(c >= 0x20 && c <= 0x7E);
+  }
+}
+
 }  // namespace
 }  // namespace ormen

@@ -54,6 +54,18 @@ void HeadlessDisplay::NextFrame() {
   clock_ticks_ += TicksPerFrame(CurrentMode());
 }
 
+long HeadlessDisplay::SkipFrames(long frames) {
+  if (stop_requested_ || !hooks_.empty()) return 0;
+  // NextFrame stops the run at the limit's count: the frames passed here end
+  // at most there, and the next frame waited for stops it.
+  if (options_.frame_limit > 0) frames = std::min(frames, options_.frame_limit - Frame());
+  // A timed key is queued as its frame ends: that frame is waited for.
+  if (!timed_keys_.empty()) frames = std::min(frames, timed_keys_.begin()->first - Frame() - 1);
+  if (frames <= 0) return 0;
+  clock_ticks_ += static_cast<long long>(frames) * TicksPerFrame(CurrentMode());
+  return frames;
+}
+
 double HeadlessDisplay::RunSeconds() const {
   return static_cast<double>(clock_ticks_ + TicksPerFrame(CurrentMode())) / kTicksPerSecond;
 }

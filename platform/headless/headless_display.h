@@ -81,6 +81,9 @@ class HeadlessDisplay : public Display {
   void TerminalLine(const std::string& utf8_line) override;
   void AfterFrame() override;
   void SoundAnnounced(SoundEvent event, long frame) override;
+  // Any number of frames up to the frame limit and the next timed key's,
+  // none while a hook watches every frame or a stop is asked for.
+  long SkipFrames(long frames) override;
 
  private:
   HeadlessOptions options_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/machine/process_signals.h"
@@ -26,6 +27,8 @@ std::uint64_t Mix(std::uint64_t z) {
 }
 
 constexpr long kHundredthsPerDay = kSecondsPerDay * 100L;
+// The frame count never passes this, however long a wait lets frames pass.
+constexpr long kLastFrame = std::numeric_limits<long>::max();
 
 }  // namespace
 
@@ -286,6 +289,28 @@ Text Display::PollKey() {
   }
   last_poll_empty_ = false;
   return PopKey();
+}
+
+Text Display::WaitForKey() {
+  if (!pending_key_rest_.empty()) return std::exchange(pending_key_rest_, Text{});
+  // As `while (PollKey().empty()) {}`: a frame for each empty poll but the
+  // first, and none after the last frame's poll found the queue empty.
+  while (key_count_ == 0) {
+    PassQuietFrames();
+    AdvanceFrame();
+  }
+  last_poll_empty_ = false;
+  return PopKey();
+}
+
+void Display::PassQuietFrames() {
+  if (route_ == nullptr) return;
+  // The frame after those passed is waited for as any other: it is the one
+  // whose end brings the key (or the end), and the signals are taken there.
+  const long quiet = std::min(route_->QuietFrames(*this), kLastFrame - Frame() - 1);
+  if (quiet <= 0) return;
+  const long passed = SkipFrames(quiet);
+  if (passed > 0) frames_.fetch_add(std::min(passed, quiet), std::memory_order_relaxed);
 }
 
 char Display::WaitKeyChar() {

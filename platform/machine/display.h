@@ -104,6 +104,11 @@ class KeyRoute {
   virtual void FocusLossNoted(long frame) { (void)frame; }
   // A frame has ended and been counted (display.Frame() is its number).
   virtual void FrameEnded(Display& display) { (void)display; }
+  // How many of the frames to come end without this route doing anything
+  // (no key fed, no end): a checked playback knows its next key's frame. A
+  // wait for a key may let that many pass in one step. 0: every frame's end
+  // may act (a recording, a watched playback).
+  virtual long QuietFrames(const Display& display) const { return (void)display, 0; }
 };
 
 class Display {
@@ -155,6 +160,13 @@ class Display {
 
   // --- Keyboard: one queue of KeyTexts
   Text PollKey();
+  // Waits for a key and takes it (an extended key whole): the frames pass
+  // as a loop of PollKey lets them, one by one, while the queue is empty.
+  // Nothing is drawn meanwhile, so where the route's QuietFrames and the
+  // backend's SkipFrames both allow it (a replay checked without a screen),
+  // the frames up to the next one that brings something pass in one step,
+  // with the same frame count, clock and keys as one by one.
+  Text WaitForKey();
   char WaitKeyChar();
   // The keys waiting in the queue, oldest first.
   std::vector<Text> QueuedKeys() const;
@@ -264,6 +276,14 @@ class Display {
   // A sound the game announced; `frame` is the first frame that shows what
   // it marks (the frame being made). Never waits.
   virtual void SoundAnnounced(SoundEvent event, long frame) { (void)event, (void)frame; }
+  // Up to `frames` frames of a wait for a key, in which nothing is drawn,
+  // passed at once: their clock and whatever the backend does at each
+  // frame's end, but not shown and not waited for. Returns how many passed
+  // (then counted by the Display, their routes' ends not called); fewer
+  // where one of them must be a frame of its own (a key of the backend's
+  // due, its frame limit). The default, a window's, passes none: a player
+  // sees every frame.
+  virtual long SkipFrames(long frames) { return (void)frames, 0; }
 
   // A backend asks for an orderly end; it happens at the end of the frame.
   void RequestOrderlyEnd() { orderly_end_requested_ = true; }
@@ -278,6 +298,9 @@ class Display {
   // Waits for the next frame: the backend's wait, then the count, then an
   // orderly end when one has been asked for.
   void AdvanceFrame();
+  // In a wait for a key: the frames the route and the backend let pass at
+  // once, counted (none elsewhere).
+  void PassQuietFrames();
   // An orderly end asked for: its action, then the end of the program.
   void EndIfAsked();
   // A save point asked for: the orderly end's action, and the run goes on.

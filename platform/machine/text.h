@@ -26,6 +26,13 @@ bool IsWellFormedUtf8(std::string_view text);
 // Code page 437 bytes to UTF-8, for the terminal and for test output.
 std::string ToUtf8(std::string_view cp437);
 
+// Bytes of a file as a message quotes them (a replay's version, a value of
+// the preferences, a word of a key file): printable ASCII, the blank to
+// "~", as itself, "\" and every other byte as \xHH, as a replay's keys are
+// written. No control sequence of a file (a title change, a clipboard
+// write) reaches the terminal, and the bytes can be read back from it.
+std::string EscapeUnprintable(std::string_view bytes);
+
 // Case conversion changes only the letters A to Z and a to z: å, ä and ö
 // and the other letters of the code page keep their case.
 constexpr char LowerAsciiLetter(char c) {

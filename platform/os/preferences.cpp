@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/machine/text.h"
 #include "platform/os/file_system.h"
 
 namespace ormen {
@@ -68,17 +69,19 @@ std::optional<Preferences> ParsePreferences(std::string_view text, std::string& 
     const std::string_view value =
         space == std::string_view::npos ? std::string_view() : TrimmedSpaces(line.substr(space));
     const std::string where = "line " + std::to_string(number) + ": ";
+    // The file's words as the fault quotes them, escaped.
+    const std::string shown_key = EscapeUnprintable(key);
     if (value.empty()) {
-      fault = where + "'" + key + "' without a value";
+      fault = where + "'" + shown_key + "' without a value";
       return std::nullopt;
     }
     auto take = [&](auto& field, bool ok, const char* wanted) {
       if (field.has_value()) {
-        fault = where + key + " given twice";
+        fault = where + shown_key + " given twice";
         return false;
       }
       if (!ok) {
-        fault = where + key + " '" + std::string(value) + "' is not " + wanted;
+        fault = where + shown_key + " '" + EscapeUnprintable(value) + "' is not " + wanted;
         return false;
       }
       return true;

@@ -243,8 +243,19 @@ TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
   std::string edited = kept;
   edited.replace(edited.find("\nscore 0\n"), 9, "\nscore 5\n");
   edited.replace(edited.find("\nversion 2.01\n"), 14, "\nversion 1.99\n");
+  // A version line with a title change and a clipboard write (OSC 0 and
+  // OSC 52): told escaped, the window's title the game's own.
+  std::string controls = kept;
+  controls.replace(controls.find("\nversion 2.01\n"), 14,
+                   "\nversion 2.01\x1b]0;pwned\x07\x1b]52;c;aGk=\x07\n");
+  // Paused from frame 1 and cut a billion frames later: checked at once,
+  // the window comes.
+  std::string paused = kept.substr(0, kept.find("\nframes ") + 1);
+  paused += "frames 1000000000\ncut yes\nfocus 1\nend\n";
   dir.Write("kept.txt", kept);
   dir.Write("edited.txt", edited);
+  dir.Write("controls.txt", controls);
+  dir.Write("paused.txt", paused);
   struct Case {
     const char* file;
     const char* title;
@@ -254,7 +265,11 @@ TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
        {Case{"kept.txt", "Ormen", ""},
         Case{"edited.txt", "Ormen - replay does not verify",
              "ormen: edited.txt: recorded by version 1.99, played by 2.01\n"
-             "ormen: edited.txt: the replay does not verify: score 0, the replay says 5\n"}}) {
+             "ormen: edited.txt: the replay does not verify: score 0, the replay says 5\n"},
+        Case{"controls.txt", "Ormen",
+             "ormen: controls.txt: recorded by version 2.01\\x1B]0;pwned\\x07\\x1B]52;c;aGk=\\x07, "
+             "played by 2.01\n"},
+        Case{"paused.txt", "Ormen", ""}}) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(TitleOfAWatch(c.file), c.title);
     EXPECT_EQ(testing::ReadWholeFile("err.txt"), c.err);

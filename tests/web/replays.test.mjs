@@ -2,6 +2,7 @@
 // file, plays there to the same end: the same playfield and score at the
 // same frames as ormen-headless --replay shows them.
 import assert from 'node:assert/strict';
+import {writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
@@ -54,6 +55,34 @@ test('a desktop replay opened in the page plays to the same end', async () => {
     // Watched to its end, the page goes back to the game.
     await waitForPage(page, (p) => p.lastRun?.kind === 'watch' && p.running === 'game', 60);
     assert.equal((await page.evaluate(() => window.ormenPage.lastRun)).status, 0);
+  } finally {
+    await page.close();
+  }
+});
+
+// A replay paused at frame 1 and cut at its billionth frame, its version
+// line holding a title change and a clipboard write (OSC 0 and OSC 52): the
+// check before the watch passes the pause at once, so the watch begins,
+// and the page tells the version escaped, as the desktop does.
+test('a paused replay of a billion frames is watched at once, its version told escaped', async () => {
+  const controls = '\x1b]0;pwned\x07\x1b]52;c;aGk=\x07';
+  const path = join(work.dir, 'paused.txt');
+  writeFileSync(path, 'ormen-replay 1\nversion 2.01' + controls + '\ndifficulty 2\n' +
+      'random cec260222df86afb\nhighscores 0 0 0 0 0 0 0 0 0 0\nring 0 0 0 0 0 0 0 0 0 0\n' +
+      'table no\nscore 0\nstage 1\nframes 1000000000\ncut yes\nfocus 1\nend\n');
+  const page = await openGame(browser, server.url, {query: '?scale=1'});
+  try {
+    await waitForPage(page, (p) => p.frames > 10);
+    await page.click('#replays-button');
+    const field = await page.$('#open-replay');
+    await field.uploadFile(path);
+    await waitForPage(page, (p) => p.running === 'watch' && p.frames > 100);
+    const lines = await page.evaluate(() => window.ormenPage.terminalLines);
+    const note = lines.find((line) => line.includes('recorded by version'));
+    assert.ok(note, `the page's lines: ${JSON.stringify(lines)}`);
+    assert.ok(note.endsWith(': recorded by version 2.01\\x1B]0;pwned\\x07\\x1B]52;c;aGk=\\x07, ' +
+                            'played by 2.01'), note);
+    assert.ok(!lines.some((line) => /[\x00-\x1f\x7f]/.test(line)), JSON.stringify(lines));
   } finally {
     await page.close();
   }
