@@ -265,16 +265,23 @@ struct LimitedOutcome {
   std::string output;
 };
 
-// Runs the runner with `arguments` in a child whose address space is at most
-// `bytes` (but in a build with AddressSanitizer, see above).
-LimitedOutcome RunWithinAddressSpace(const std::vector<std::string>& arguments, rlim_t bytes) {
+// Runs the runner with `arguments` in a child whose `resource` is limited to
+// `bytes` (the address space but in a build with AddressSanitizer, see
+// above; the size of files it writes), SIGXFSZ as it is by default: what the
+// runner does about it is its own. The output comes through a pipe, which
+// no file size limit cuts short.
+LimitedOutcome RunLimited(const std::vector<std::string>& arguments, int resource, rlim_t bytes) {
+  int output[2];
+  if (pipe(output) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    const int out = open("limited-out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(out, 2);
+    dup2(output[1], 1);
+    dup2(output[1], 2);
+    close(output[0]);
+    close(output[1]);
+    signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{bytes, bytes};
-    if (!kAddressSanitizer) setrlimit(RLIMIT_AS, &limit);
+    if (resource != RLIMIT_AS || !kAddressSanitizer) setrlimit(resource, &limit);
     std::vector<char*> argv{const_cast<char*>(ORMEN_HEADLESS_RUNNER)};
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
@@ -282,13 +289,21 @@ LimitedOutcome RunWithinAddressSpace(const std::vector<std::string>& arguments, 
     execv(argv[0], argv.data());
     _exit(127);
   }
+  close(output[1]);
+  LimitedOutcome outcome;
+  char buffer[4096];
+  for (ssize_t got = 0; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+    outcome.output.append(buffer, static_cast<std::size_t>(got));
+  close(output[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  LimitedOutcome outcome;
   if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  outcome.output = testing::ReadWholeFile("limited-out.txt");
   return outcome;
+}
+
+LimitedOutcome RunWithinAddressSpace(const std::vector<std::string>& arguments, rlim_t bytes) {
+  return RunLimited(arguments, RLIMIT_AS, bytes);
 }
 
 constexpr rlim_t kSmallAddressSpace = 600'000'000;
@@ -367,6 +382,41 @@ TEST(HeadlessRunner, AFileOverTheLimitIsRefusedByItsSize) {
     EXPECT_EQ(outcome.output, "ormen-headless: huge.txt: too large for a replay (" +
                                   std::to_string(c.size) + " bytes, at most " +
                                   std::to_string(kLargestReplayBytes) + ")\n");
+  }
+}
+
+// Under a file size limit (`ulimit -f`) a write past it fails as on a full
+// disk: the run tells it and ends with status 1, never killed by SIGXFSZ.
+TEST(HeadlessRunner, AFileSizeLimitIsAFullDisk) {
+  struct Case {
+    const char* what;
+    bool with_assets;  // in the play directory before the run
+    std::vector<std::string> arguments;
+    rlim_t limit;
+    std::string told;
+  };
+  const std::string data = testing::DataDir().string();
+  const Case cases[] = {
+      // Mellan at 02:30:21: straight on, points, and a name prompt by frame 1900.
+      {"a game that enters the table",
+       true,
+       {"--time", "02:30:21", "--keys", "keys.txt", "--frames", "2200"},
+       0,
+       "ormen: Disk full (hi2.dat)\n"},
+      {"the first start, copying the asset files",
+       false,
+       {"--play-dir", "new", "--data-dir", data, "--copy-assets", "--frames", "10"},
+       1,
+       "ormen-headless: cannot copy " + data + "/palette.pal into the play directory new: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::PlayDir dir(c.with_assets);
+    dir.Write("keys.txt", "720 s\n800 space\n1900 K\n1960 enter\n");
+    const LimitedOutcome outcome = RunLimited(c.arguments, RLIMIT_FSIZE, c.limit);
+    EXPECT_EQ(outcome.signal, 0) << outcome.output;
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.told), std::string::npos) << outcome.output;
   }
 }
 
