@@ -205,6 +205,27 @@ TEST(HeadlessRunner, AFileThatCannotBeReadIsToldWithTheReason) {
   }
 }
 
+// Runs the runner with keys.txt and `options` in the background, held at the
+// end of `frame`, and sends it `signal` there; what it printed once it ended.
+std::string EndedBySignalAt(testing::PlayDir& dir, const std::string& options, long frame,
+                            int signal) {
+  const std::string held = std::to_string(frame) + ":";
+  const std::string command = std::string(ORMEN_HEADLESS_RUNNER) + " --keys keys.txt " + options +
+                              " --screenshot-at " + held + "held.png --hold-at " + held +
+                              "never >out.txt 2>&1 & echo $! >pid.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  for (int i = 0; i < 1000 && !dir.Exists("held.png"); ++i) usleep(10'000);
+  EXPECT_TRUE(dir.Exists("held.png")) << "the run reached its hold";
+  const pid_t pid = std::stoi(dir.Read("pid.txt"));
+  kill(pid, signal);
+  // Its last words come once its files are written.
+  for (int i = 0; i < 1000 && dir.Read("out.txt").find("ended:") == std::string::npos; ++i)
+    usleep(10'000);
+  dir.Write("never", "");  // lets a run that did not take the signal go on to its end
+  testing::WaitUntilEnded(pid);
+  return dir.Read("out.txt");
+}
+
 // The key file's game held in play at a frame, the runner ended there by a
 // signal: the game is kept, cut at that frame, and verifies.
 TEST(HeadlessRunner, AGameEndedBySignalInItsMiddleIsKeptAndVerifies) {
@@ -213,19 +234,8 @@ TEST(HeadlessRunner, AGameEndedBySignalInItsMiddleIsKeptAndVerifies) {
     SCOPED_TRACE(strsignal(signal));
     testing::PlayDir dir;
     dir.Write("keys.txt", "600 s\n700 x\n760 up\n");
-    const std::string command = std::string(ORMEN_HEADLESS_RUNNER) +
-                                " --keys keys.txt --frames 5000 --screenshot-at 780:held.png"
-                                " --hold-at 780:never >out.txt 2>&1 & echo $! >pid.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    for (int i = 0; i < 1000 && !dir.Exists("held.png"); ++i) usleep(10'000);
-    ASSERT_TRUE(dir.Exists("held.png")) << "the run reached its hold";
-    const pid_t pid = std::stoi(dir.Read("pid.txt"));
-    kill(pid, signal);
-    // Its last words come once its files are written.
-    for (int i = 0; i < 1000 && dir.Read("out.txt").find("ended:") == std::string::npos; ++i)
-      usleep(10'000);
-    dir.Write("never", "");  // lets a run that did not take the signal go on to its end
-    EXPECT_EQ(dir.Read("out.txt"), "frames: 780\nended: exit status 0\n");
+    EXPECT_EQ(EndedBySignalAt(dir, "--frames 5000", 780, signal),
+              "frames: 780\nended: exit status 0\n");
     std::vector<std::string> names;
     std::error_code none;
     for (const auto& entry : std::filesystem::directory_iterator("replays", none))
@@ -242,6 +252,50 @@ TEST(HeadlessRunner, AGameEndedBySignalInItsMiddleIsKeptAndVerifies) {
     ASSERT_EQ(watched.output.rfind("frames: ", 0), 0u) << watched.output;
     EXPECT_LT(std::stol(watched.output.substr(8)), 90 + 80 + 10) << watched.output;
     EXPECT_NE(watched.output.find("\nended: exit status 0\n"), std::string::npos);
+  }
+}
+
+// Mellan at 02:30:21 (Difficulty 2 in the settings): the snake goes straight
+// on for points, and the name prompt is up by frame 1900.
+constexpr const char* kTableGameKeys = "720 s\n800 space\n";
+constexpr const char* kTableGameTime = "--time 02:30:21";
+
+// A signal while a new highscore's name is typed is an orderly end that
+// keeps the result: the table file is what Enter would have saved with the
+// name typed so far (none typed: with the newest recent name, which Tab
+// gives), and the settings remember the name as Enter does.
+TEST(HeadlessRunner, ASignalAtTheNameEntryKeepsTheResult) {
+  const std::string before = "\"Kalle\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n2\r\n";
+  struct Case {
+    const char* what;
+    const char* typed;    // key lines from the prompt on
+    const char* entered;  // and what Enter needs for the same name
+    std::string settings_after;
+  };
+  const Case cases[] = {
+      {"two letters typed", "1900 K\n1905 a\n", "1960 enter\n",
+       "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Ka\"\r\n2\r\n"},
+      {"none typed", "", "1900 tab\n1960 enter\n", before},
+  };
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", " + c.what);
+      testing::PlayDir entered;
+      entered.Write("namn.dat", before);
+      entered.Write("keys.txt", std::string(kTableGameKeys) + c.typed + c.entered);
+      const Outcome run = RunRunner(std::string(kTableGameTime) + " --keys keys.txt --frames 2000");
+      ASSERT_EQ(run.status, 0) << run.output;
+      const std::string table = entered.Read("hi2.dat");
+      ASSERT_EQ(table.size(), 180u);
+
+      testing::PlayDir dir;
+      dir.Write("namn.dat", before);
+      dir.Write("keys.txt", std::string(kTableGameKeys) + c.typed);
+      EXPECT_EQ(EndedBySignalAt(dir, std::string(kTableGameTime) + " --frames 5000", 1950, signal),
+                "frames: 1950\nended: exit status 0\n");
+      EXPECT_EQ(dir.Read("hi2.dat"), table) << "the table as Enter saves it";
+      EXPECT_EQ(dir.Read("namn.dat"), c.settings_after);
+    }
   }
 }
 
