@@ -15,6 +15,7 @@
 #include "presentation/palette.h"
 #include "presentation/title.h"
 #include "records/highscore_table.h"
+#include "records/name_entry.h"
 #include "records/settings.h"
 
 namespace ormen {
@@ -48,9 +49,13 @@ ProgramResult RunProgram(Display& display) {
     display.SeedRandom(display.TimeOfDay());
     LoadSettings(game);
     EnsureValidDifficulty(game);
-    // From here on an orderly end (window closed, SIGTERM) keeps the settings;
-    // before they are loaded, saving would overwrite them with blanks.
-    display.SetOrderlyEndAction([&game] { SaveSettings(game); });
+    // From here on an orderly end (window closed, SIGTERM) keeps the settings,
+    // and a result waiting for its name; before they are loaded, saving would
+    // overwrite them with blanks. A save point (the page hidden) does the same.
+    display.SetOrderlyEndAction([&game] {
+      KeepPendingHighscore(game);
+      SaveSettings(game);
+    });
     display.SetVideoMode(VideoMode::Mode640x480x16);
     LoadPalette(game);
     ReadSprites(game);

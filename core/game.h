@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -72,6 +73,15 @@ using RecentNames = std::array<Text, 6>;
 // 1 Lätt, 2 Mellan, 3 Svår, 5 Extrem (4 only from an edited settings file).
 using Difficulty = std::int16_t;
 
+// The recent names a settings save wrote with a pending result's name
+// among them (a save point during the name entry), and the same names
+// without it: the next save takes the name back where the file still holds
+// what was written, so that only the name finally entered stays.
+struct ProvisionalNames {
+  RecentNames written;
+  RecentNames without;
+};
+
 // What the player chose in this run, which the settings save merges into
 // the file as it is then: another game in the same play directory may have
 // saved its own names and Difficulty meanwhile.
@@ -79,6 +89,19 @@ struct RunChoices {
   std::vector<Text> entered_names;  // in the order they were entered
   bool difficulty_chosen = false;   // in the difficulty menu
   Difficulty difficulty_read = 0;   // what the settings file said at start
+  std::optional<ProvisionalNames> provisional_names;
+};
+
+// A result that enters the table, from the end of its game until its name is
+// entered (records/name_entry.h): an orderly end or a save point meanwhile
+// keeps it in the table with the name typed so far.
+struct PendingHighscore {
+  bool pending = false;
+  std::int16_t score = 0;
+  Text name;  // as typed so far
+  // The row a save point put into the table file, which the name finally
+  // entered replaces.
+  std::optional<HighscoreRecord> kept;
 };
 
 struct Game {
@@ -94,6 +117,7 @@ struct Game {
   RecentNames recent_names;
   Difficulty difficulty = 0;
   RunChoices choices;
+  PendingHighscore pending_highscore;
 };
 
 }  // namespace ormen

@@ -373,6 +373,7 @@ int PlayBack(Arguments& arguments) {
 }
 
 int Run(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   // SIGINT, SIGTERM and SIGHUP end a run as the window's close button does.
   WatchProcessSignals();
   Arguments arguments;

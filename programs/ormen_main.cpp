@@ -41,6 +41,7 @@ int EndWith(int status, const std::string& told, bool answered_in_window = false
 
 int main(int argc, char** argv) {
   using namespace ormen;
+  IgnoreFileSizeSignal();
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
   switch (line.action) {
     case CommandAction::Help:

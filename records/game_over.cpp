@@ -29,13 +29,16 @@ QuestionAnswer ReadAnswer(Display& display) {
 }  // namespace
 
 QuestionAnswer GameOverDialogue(Game& game, std::int16_t final_score) {
+  const bool enters_table = EntersTable(game.highscores, final_score);
+  // The replay says the result entered the table: an end from here on keeps it.
+  if (enters_table) BeginPendingHighscore(game, final_score);
   FadeOut(game);
   DrawPlayfieldFrame(game);
   game.display.SetTextCursor(16, 21);
   game.display.PrintText(Cp437("Poäng: "), false);
   game.display.PrintUsing(Cp437("#####"), {final_score});
 
-  if (EntersTable(game.highscores, final_score)) {
+  if (enters_table) {
     EnterHighscoreName(game, final_score);
     PrintAt(game.display, 16, 21, Text(12, ' '));
   } else {

@@ -3,6 +3,7 @@
 #include "records/name_entry.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "core/fades.h"
@@ -59,13 +60,14 @@ SoundEvent NameKeySound(NameAction action) {
 }
 
 // Reads keys until Enter with a name, showing the name on screen as each
-// key leaves it.
-Text ReadName(Display& display, const RecentNames& recent) {
+// key leaves it; `so_far` is the name as each key leaves it.
+Text ReadName(Display& display, const RecentNames& recent, Text& so_far) {
   NameEntryState entry;
   for (;;) {
     Stepped<NameEntryState, NameAction> stepped =
         NameEntryStep(std::move(entry), ReadNameKey(display), recent);
     entry = std::move(stepped.state);
+    so_far = entry.name;
     display.AnnounceSound(NameKeySound(stepped.action));
     switch (stepped.action) {
       case NameAction::None:
@@ -87,23 +89,78 @@ Text ReadName(Display& display, const RecentNames& recent) {
   }
 }
 
+// The row of `table` (1 to 10) that holds `record`, 0 when none does.
+std::size_t RowOf(const HighscoreTable& table, const HighscoreRecord& record) {
+  for (std::size_t i = 1; i <= kTenthPlace; ++i) {
+    if (table[i].score == record.score && table[i].name == record.name) return i;
+  }
+  return 0;
+}
+
+// SaveNewHighscore's work, with `row_done` after each row saved. False when
+// the play directory's lock could not be had (an orderly end that another
+// game's save held up): nothing is written then.
+bool SaveResult(Game& game, void (*row_done)(Game&, std::int16_t)) {
+  const PlayDirLock lock(game.display);
+  if (!lock.Held()) return false;  // never replaced without the lock
+  LoadHighscores(game);
+  const std::optional<HighscoreRecord>& kept = game.pending_highscore.kept;
+  const std::size_t row = kept ? RowOf(game.highscores, *kept) : 0;
+  if (row != 0) {
+    game.highscores[row].name = game.highscores[kScratchSlot].name;
+  } else {
+    InsertHighscore(game);
+  }
+  SaveHighscores(game, row_done);
+  return true;
+}
+
+// Slot 11 as the table's row of `name` and `score`.
+void SetScratch(Game& game, const Text& name, std::int16_t score) {
+  HighscoreRecord& entry = game.highscores[kScratchSlot];
+  entry.name = name;
+  entry.name.resize(kNameLength, ' ');
+  entry.score = score;
+}
+
 }  // namespace
 
+void BeginPendingHighscore(Game& game, std::int16_t final_score) {
+  game.pending_highscore = {.pending = true, .score = final_score, .name = {}, .kept = {}};
+}
+
 void EnterHighscoreName(Game& game, std::int16_t final_score) {
-  HighscoreRecord& entry = game.highscores[kScratchSlot];
-  entry.score = final_score;
   // Removes the score line of the play loop.
   PrintAt(game.display, kPromptRow, kPromptColumn, Text(12, ' '), true);
   FadeIn(game);
   DrainKeys(game);
   PrintAt(game.display, kPromptRow, kPromptColumn, Cp437("Namn: _"), false);
 
-  const Text name = ReadName(game.display, game.recent_names);
+  const Text name = ReadName(game.display, game.recent_names, game.pending_highscore.name);
   RememberName(game, name);
-  entry.name = name;
-  entry.name.resize(kNameLength, ' ');
+  SetScratch(game, name, final_score);
   PrintAt(game.display, kPromptRow, kPromptColumn, Text(22, ' '), true);
   SaveNewHighscore(game);
+}
+
+Text PendingName(const Game& game) {
+  const Text& typed = game.pending_highscore.name;
+  return typed.empty() ? game.recent_names[static_cast<std::size_t>(kNewestRecall)] : typed;
+}
+
+void KeepPendingHighscore(Game& game) {
+  PendingHighscore& pending = game.pending_highscore;
+  if (!pending.pending) return;
+  const Text name = PendingName(game);
+  // Nothing is drawn: the program ends, or the name entry goes on over the
+  // panel it shows.
+  SetScratch(game, name, pending.score);
+  const HighscoreRecord kept = game.highscores[kScratchSlot];
+  if (SaveResult(game, nullptr)) pending.kept = kept;
+  if (game.display.OrderlyEndUnderway()) {
+    pending = {};
+    if (!name.empty()) RememberName(game, name);
+  }
 }
 
 void RememberName(Game& game, const Text& name) {
@@ -127,11 +184,8 @@ void RememberName(RecentNames& names, const Text& name) {
 // The rows shown are those saved. Played alone, the file holds the table
 // that was shown, so nothing changes but the new result.
 void SaveNewHighscore(Game& game) {
-  const PlayDirLock lock(game.display);
-  if (!lock.Held()) return;  // never replaced without the lock
-  LoadHighscores(game);
-  InsertHighscore(game);
-  SaveHighscores(game, HighscoreRow);
+  SaveResult(game, HighscoreRow);
+  game.pending_highscore = {};
 }
 
 void InsertHighscore(Game& game) {

@@ -1,5 +1,6 @@
 #include "records/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ Text WithoutQuotes(const Text& name) {
   return kept;
 }
 
+// Slots 1 to 5, the names the file keeps.
+bool SameNames(const RecentNames& a, const RecentNames& b) {
+  return std::equal(a.begin() + kFirstRecent, a.begin() + kLastRecent + 1,
+                    b.begin() + kFirstRecent);
+}
+
 // Another game in this play directory may have saved its settings since
 // this one read them: its names stay, behind the names entered in this run,
 // and a Difficulty it saved stays unless this run chose one. A file that is
@@ -41,6 +48,10 @@ void MergeSettingsOnFile(Game& game) {
   }
   Difficulty difficulty = 0;
   if (ReadIntegerFieldAt(cursor, difficulty) != ReadStatus::Ok) return;
+  if (const auto& provisional = game.choices.provisional_names;
+      provisional && SameNames(names, provisional->written)) {
+    names = provisional->without;
+  }
   for (const Text& name : game.choices.entered_names) RememberName(names, name);
   game.recent_names = names;
   if (!game.choices.difficulty_chosen && difficulty != game.choices.difficulty_read) {
@@ -76,13 +87,25 @@ void SaveSettings(Game& game) {
   const PlayDirLock lock(game.display);
   if (!lock.Held()) return;  // never replaced without the lock
   MergeSettingsOnFile(game);
+  RecentNames written = game.recent_names;
+  for (std::size_t i = kFirstRecent; i <= kLastRecent; ++i) written[i] = WithoutQuotes(written[i]);
+  game.choices.provisional_names.reset();
+  // A save point while a result waits for its name (an orderly end has
+  // entered the name by now) keeps the name so far among the names, as if
+  // entered: a hidden page may never run again. The next save takes it back.
+  if (game.pending_highscore.pending) {
+    const Text name = PendingName(game);
+    if (!name.empty()) {
+      const RecentNames without = written;
+      RememberName(written, WithoutQuotes(name));
+      game.choices.provisional_names = ProvisionalNames{written, without};
+    }
+  }
   Files& files = game.files;
   const std::int16_t number = files.FreeFileNumber();
   // Written to a new file that replaces the old one only once it is whole.
   files.OpenFileReplacing(Cp437(kSettingsFile), number, FileMode::ModeOutput);
-  for (std::size_t i = kFirstRecent; i <= kLastRecent; ++i) {
-    files.WriteTextLine(number, WithoutQuotes(game.recent_names[i]));
-  }
+  for (std::size_t i = kFirstRecent; i <= kLastRecent; ++i) files.WriteTextLine(number, written[i]);
   files.WriteIntegerLine(number, game.difficulty);
   files.CloseFile(number);
 }

@@ -6,6 +6,9 @@
 namespace ormen {
 
 void LoadSettings(Game& game);
+// Merged with the file as it is now (records/settings.cpp). While a result
+// waits for its name (a save point), the name so far is saved among the
+// names, and the next save takes it back.
 void SaveSettings(Game& game);
 // The start's cleanup of what saves of namn.dat and the highscore files cut
 // short left (Files::RemoveLeftoverReplacements), under the play

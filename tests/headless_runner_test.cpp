@@ -246,6 +246,27 @@ TEST(HeadlessRunner, AFileThatCannotBeReadIsToldWithTheReason) {
   }
 }
 
+// Runs the runner with keys.txt and `options` in the background, held at the
+// end of `frame`, and sends it `signal` there; what it printed once it ended.
+std::string EndedBySignalAt(testing::PlayDir& dir, const std::string& options, long frame,
+                            int signal) {
+  const std::string held = std::to_string(frame) + ":";
+  const std::string command = std::string(ORMEN_HEADLESS_RUNNER) + " --keys keys.txt " + options +
+                              " --screenshot-at " + held + "held.png --hold-at " + held +
+                              "never >out.txt 2>&1 & echo $! >pid.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  for (int i = 0; i < 1000 && !dir.Exists("held.png"); ++i) usleep(10'000);
+  EXPECT_TRUE(dir.Exists("held.png")) << "the run reached its hold";
+  const pid_t pid = std::stoi(dir.Read("pid.txt"));
+  kill(pid, signal);
+  // Its last words come once its files are written.
+  for (int i = 0; i < 1000 && dir.Read("out.txt").find("ended:") == std::string::npos; ++i)
+    usleep(10'000);
+  dir.Write("never", "");  // lets a run that did not take the signal go on to its end
+  testing::WaitUntilEnded(pid);
+  return dir.Read("out.txt");
+}
+
 // The key file's game held in play at a frame, the runner ended there by a
 // signal: the game is kept, cut at that frame, and verifies.
 TEST(HeadlessRunner, AGameEndedBySignalInItsMiddleIsKeptAndVerifies) {
@@ -254,19 +275,8 @@ TEST(HeadlessRunner, AGameEndedBySignalInItsMiddleIsKeptAndVerifies) {
     SCOPED_TRACE(strsignal(signal));
     testing::PlayDir dir;
     dir.Write("keys.txt", "600 s\n700 x\n760 up\n");
-    const std::string command = std::string(ORMEN_HEADLESS_RUNNER) +
-                                " --keys keys.txt --frames 5000 --screenshot-at 780:held.png"
-                                " --hold-at 780:never >out.txt 2>&1 & echo $! >pid.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    for (int i = 0; i < 1000 && !dir.Exists("held.png"); ++i) usleep(10'000);
-    ASSERT_TRUE(dir.Exists("held.png")) << "the run reached its hold";
-    const pid_t pid = std::stoi(dir.Read("pid.txt"));
-    kill(pid, signal);
-    // Its last words come once its files are written.
-    for (int i = 0; i < 1000 && dir.Read("out.txt").find("ended:") == std::string::npos; ++i)
-      usleep(10'000);
-    dir.Write("never", "");  // lets a run that did not take the signal go on to its end
-    EXPECT_EQ(dir.Read("out.txt"), "frames: 780\nended: exit status 0\n");
+    EXPECT_EQ(EndedBySignalAt(dir, "--frames 5000", 780, signal),
+              "frames: 780\nended: exit status 0\n");
     std::vector<std::string> names;
     std::error_code none;
     for (const auto& entry : std::filesystem::directory_iterator("replays", none))
@@ -283,6 +293,50 @@ TEST(HeadlessRunner, AGameEndedBySignalInItsMiddleIsKeptAndVerifies) {
     ASSERT_EQ(watched.output.rfind("frames: ", 0), 0u) << watched.output;
     EXPECT_LT(std::stol(watched.output.substr(8)), 90 + 80 + 10) << watched.output;
     EXPECT_NE(watched.output.find("\nended: exit status 0\n"), std::string::npos);
+  }
+}
+
+// Mellan at 02:30:21 (Difficulty 2 in the settings): the snake goes straight
+// on for points, and the name prompt is up by frame 1900.
+constexpr const char* kTableGameKeys = "720 s\n800 space\n";
+constexpr const char* kTableGameTime = "--time 02:30:21";
+
+// A signal while a new highscore's name is typed is an orderly end that
+// keeps the result: the table file is what Enter would have saved with the
+// name typed so far (none typed: with the newest recent name, which Tab
+// gives), and the settings remember the name as Enter does.
+TEST(HeadlessRunner, ASignalAtTheNameEntryKeepsTheResult) {
+  const std::string before = "\"Kalle\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n2\r\n";
+  struct Case {
+    const char* what;
+    const char* typed;    // key lines from the prompt on
+    const char* entered;  // and what Enter needs for the same name
+    std::string settings_after;
+  };
+  const Case cases[] = {
+      {"two letters typed", "1900 K\n1905 a\n", "1960 enter\n",
+       "\"\"\r\n\"\"\r\n\"\"\r\n\"Lisa\"\r\n\"Ka\"\r\n2\r\n"},
+      {"none typed", "", "1900 tab\n1960 enter\n", before},
+  };
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", " + c.what);
+      testing::PlayDir entered;
+      entered.Write("namn.dat", before);
+      entered.Write("keys.txt", std::string(kTableGameKeys) + c.typed + c.entered);
+      const Outcome run = RunRunner(std::string(kTableGameTime) + " --keys keys.txt --frames 2000");
+      ASSERT_EQ(run.status, 0) << run.output;
+      const std::string table = entered.Read("hi2.dat");
+      ASSERT_EQ(table.size(), 180u);
+
+      testing::PlayDir dir;
+      dir.Write("namn.dat", before);
+      dir.Write("keys.txt", std::string(kTableGameKeys) + c.typed);
+      EXPECT_EQ(EndedBySignalAt(dir, std::string(kTableGameTime) + " --frames 5000", 1950, signal),
+                "frames: 1950\nended: exit status 0\n");
+      EXPECT_EQ(dir.Read("hi2.dat"), table) << "the table as Enter saves it";
+      EXPECT_EQ(dir.Read("namn.dat"), c.settings_after);
+    }
   }
 }
 
@@ -306,16 +360,23 @@ struct LimitedOutcome {
   std::string output;
 };
 
-// Runs the runner with `arguments` in a child whose address space is at most
-// `bytes` (but in a build with AddressSanitizer, see above).
-LimitedOutcome RunWithinAddressSpace(const std::vector<std::string>& arguments, rlim_t bytes) {
+// Runs the runner with `arguments` in a child whose `resource` is limited to
+// `bytes` (the address space but in a build with AddressSanitizer, see
+// above; the size of files it writes), SIGXFSZ as it is by default: what the
+// runner does about it is its own. The output comes through a pipe, which
+// no file size limit cuts short.
+LimitedOutcome RunLimited(const std::vector<std::string>& arguments, int resource, rlim_t bytes) {
+  int output[2];
+  if (pipe(output) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    const int out = open("limited-out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(out, 2);
+    dup2(output[1], 1);
+    dup2(output[1], 2);
+    close(output[0]);
+    close(output[1]);
+    signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{bytes, bytes};
-    if (!kAddressSanitizer) setrlimit(RLIMIT_AS, &limit);
+    if (resource != RLIMIT_AS || !kAddressSanitizer) setrlimit(resource, &limit);
     std::vector<char*> argv{const_cast<char*>(ORMEN_HEADLESS_RUNNER)};
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
@@ -323,13 +384,21 @@ LimitedOutcome RunWithinAddressSpace(const std::vector<std::string>& arguments, 
     execv(argv[0], argv.data());
     _exit(127);
   }
+  close(output[1]);
+  LimitedOutcome outcome;
+  char buffer[4096];
+  for (ssize_t got = 0; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+    outcome.output.append(buffer, static_cast<std::size_t>(got));
+  close(output[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  LimitedOutcome outcome;
   if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  outcome.output = testing::ReadWholeFile("limited-out.txt");
   return outcome;
+}
+
+LimitedOutcome RunWithinAddressSpace(const std::vector<std::string>& arguments, rlim_t bytes) {
+  return RunLimited(arguments, RLIMIT_AS, bytes);
 }
 
 constexpr rlim_t kSmallAddressSpace = 600'000'000;
@@ -408,6 +477,41 @@ TEST(HeadlessRunner, AFileOverTheLimitIsRefusedByItsSize) {
     EXPECT_EQ(outcome.output, "ormen-headless: huge.txt: too large for a replay (" +
                                   std::to_string(c.size) + " bytes, at most " +
                                   std::to_string(kLargestReplayBytes) + ")\n");
+  }
+}
+
+// Under a file size limit (`ulimit -f`) a write past it fails as on a full
+// disk: the run tells it and ends with status 1, never killed by SIGXFSZ.
+TEST(HeadlessRunner, AFileSizeLimitIsAFullDisk) {
+  struct Case {
+    const char* what;
+    bool with_assets;  // in the play directory before the run
+    std::vector<std::string> arguments;
+    rlim_t limit;
+    std::string told;
+  };
+  const std::string data = testing::DataDir().string();
+  const Case cases[] = {
+      // Mellan at 02:30:21: straight on, points, and a name prompt by frame 1900.
+      {"a game that enters the table",
+       true,
+       {"--time", "02:30:21", "--keys", "keys.txt", "--frames", "2200"},
+       0,
+       "ormen: Disk full (hi2.dat)\n"},
+      {"the first start, copying the asset files",
+       false,
+       {"--play-dir", "new", "--data-dir", data, "--copy-assets", "--frames", "10"},
+       1,
+       "ormen-headless: cannot copy " + data + "/palette.pal into the play directory new: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::PlayDir dir(c.with_assets);
+    dir.Write("keys.txt", "720 s\n800 space\n1900 K\n1960 enter\n");
+    const LimitedOutcome outcome = RunLimited(c.arguments, RLIMIT_FSIZE, c.limit);
+    EXPECT_EQ(outcome.signal, 0) << outcome.output;
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.told), std::string::npos) << outcome.output;
   }
 }
 

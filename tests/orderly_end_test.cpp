@@ -7,10 +7,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/program.h"
 #include "core/keys.h"
 #include "platform/headless/headless_display.h"
+#include "records/highscore_file.h"
+#include "records/name_entry.h"
 #include "tests/support/bot.h"
 #include "tests/support/play_dir.h"
 #include "tests/support/screen_script.h"
@@ -123,6 +127,7 @@ struct WaitCase {
   int saved;                                    // in the settings file after the close
   enum { kNoBot, kStartsGames, kPlays } bot;    // kPlays: steers to score points
   std::function<void(testing::Script&)> steps;  // up to the screen to close on
+  const char* names_after = nullptr;            // the recent names saved; nullptr: as before
 };
 
 // Wherever the program waits, closing the window saves the recent names and
@@ -194,7 +199,9 @@ TEST(OrderlyEnd, ClosingAtEveryWaitingPointSavesTheDifficultyInForce) {
          s.Press("points scored", PointsShow, {kEscKey})
              .Press("name prompt", NamePromptShows, {"Z", "e"})
              .Then("typed", FramesLater(3), [](HeadlessDisplay&) {});
-       }},
+       },
+       // The name so far is entered, as Enter enters it.
+       "\"\"\r\n\"Lisa\"\r\n\"\"\r\n\"Bo\"\r\n\"Ze\"\r\n"},
       {"exit sequence", 5, 5, WaitCase::kNoBot,
        [](Script& s) {
          s.Press("main menu", MainMenuShows, {"a"})
@@ -229,7 +236,121 @@ TEST(OrderlyEnd, ClosingAtEveryWaitingPointSavesTheDifficultyInForce) {
     ASSERT_TRUE(closed) << "waited for " << script.Waiting();
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_FALSE(result.stopped);
-    EXPECT_EQ(dir.Read("namn.dat"), names + std::to_string(c.saved) + "\r\n");
+    EXPECT_EQ(dir.Read("namn.dat"), (c.names_after != nullptr ? c.names_after : names) +
+                                        std::to_string(c.saved) + "\r\n");
+  }
+}
+
+// The rows of Extrem's table file with points, as "name score", the name's
+// trailing blanks dropped.
+std::vector<std::string> ScoredRows() {
+  HeadlessDisplay display;
+  Game game(display);
+  game.difficulty = 5;
+  LoadHighscores(game);
+  std::vector<std::string> rows;
+  for (std::size_t i = 1; i <= kTenthPlace; ++i) {
+    if (game.highscores[i].score == 0) continue;
+    Text name = game.highscores[i].name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    rows.push_back(name + " " + std::to_string(game.highscores[i].score));
+  }
+  return rows;
+}
+
+// Another game in the play directory puts "Other" with 1 point into
+// Extrem's table, as its save does.
+void AnotherGamesResult() {
+  HeadlessDisplay display;
+  Game game(display);
+  game.difficulty = 5;
+  LoadHighscores(game);
+  game.highscores[11] = {Cp437("Other           "), 1};
+  InsertHighscore(game);
+  SaveHighscores(game);
+}
+
+struct PendingCase {
+  const char* what;
+  const char* names_before;  // the five recent names
+  std::vector<std::string> typed;
+  bool save_point;        // hidden at the prompt: a save point, then more keys and Enter
+  const char* kept_name;  // in the table
+  const char* names_after;
+};
+
+// A result waiting for its name when the window is closed is kept with the
+// name so far (none typed: the newest recent name, as Tab gives it), and
+// the name is remembered as Enter would. A save point keeps it the same
+// way, and the name then entered takes its row: one row for the result,
+// beside another game's saved meanwhile.
+TEST(OrderlyEnd, AResultWaitingForItsNameIsKept) {
+  using namespace testing;  // NOLINT: the screens
+  const std::string names = "\"Kalle\"\r\n\"\"\r\n\"Lisa\"\r\n\"\"\r\n\"Bo\"\r\n";
+  const std::string blank = "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n";
+  const PendingCase cases[] = {
+      {"two letters typed",
+       names.c_str(),
+       {"Z", "e"},
+       false,
+       "Ze",
+       "\"\"\r\n\"Lisa\"\r\n\"\"\r\n\"Bo\"\r\n\"Ze\"\r\n"},
+      {"a name typed and taken back", names.c_str(), {"Z", "\b"}, false, "Bo", names.c_str()},
+      {"none typed: the newest name", names.c_str(), {}, false, "Bo", names.c_str()},
+      {"none typed and no names: a blank name", blank.c_str(), {}, false, "", blank.c_str()},
+      {"a save point, then Enter",
+       names.c_str(),
+       {"Z", "e"},
+       true,
+       "Zed",
+       "\"\"\r\n\"Lisa\"\r\n\"\"\r\n\"Bo\"\r\n\"Zed\"\r\n"},
+  };
+  for (const PendingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayDir dir;
+    dir.Write("namn.dat", std::string(c.names_before) + "5\r\n");
+    HeadlessOptions options;
+    options.frame_limit = 60000;
+    HeadlessDisplay display(options);
+    PlayerBot bot(display, {.steer = true, .start_games = true});
+    std::vector<std::string> at_save_point;
+    std::string settings_at_save_point;
+    Script script;
+    script.Press("main menu", MainMenuShows, {"s"})
+        .Press("points scored", PointsShow, {kEscKey})
+        .Press("name prompt", NamePromptShows, c.typed);
+    if (c.save_point) {
+      script.Then("typed", FramesLater(3), [](HeadlessDisplay& d) { d.RequestSave(); })
+          .Then("saved", FramesLater(1),
+                [&](HeadlessDisplay& d) {
+                  at_save_point = ScoredRows();
+                  settings_at_save_point = dir.Read("namn.dat");
+                  AnotherGamesResult();
+                  d.QueueKey("d");
+                  d.QueueKey(kEnterKey);
+                })
+          .Then("the question", QuestionShows, [](HeadlessDisplay& d) { d.RequestClose(); });
+    } else {
+      script.Then("typed", FramesLater(3), [](HeadlessDisplay& d) { d.RequestClose(); });
+    }
+    script.Attach(display);
+
+    const ProgramResult result = RunProgram(display);
+
+    ASSERT_TRUE(script.Done()) << "waited for " << script.Waiting();
+    EXPECT_EQ(result.exit_status, 0);
+    const std::vector<std::string> rows = ScoredRows();
+    ASSERT_FALSE(rows.empty()) << "the result is in the table";
+    const std::string score = rows[0].substr(rows[0].rfind(' ') + 1);
+    if (c.save_point) {
+      EXPECT_EQ(at_save_point, std::vector<std::string>{"Ze " + score}) << "the name so far";
+      EXPECT_EQ(settings_at_save_point, "\"\"\r\n\"Lisa\"\r\n\"\"\r\n\"Bo\"\r\n\"Ze\"\r\n5\r\n");
+      EXPECT_EQ(rows,
+                (std::vector<std::string>{std::string(c.kept_name) + " " + score, "Other 1"}));
+    } else {
+      EXPECT_EQ(rows, std::vector<std::string>{std::string(c.kept_name) + " " + score});
+    }
+    EXPECT_EQ(dir.Read("namn.dat"), std::string(c.names_after) + "5\r\n");
   }
 }
 

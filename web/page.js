@@ -293,8 +293,9 @@
     canvas.focus();
   });
 
-  // A hidden tab pauses play as a lost focus does and keeps the settings:
-  // hiding is the last a closing tab is sure to run.
+  // A hidden tab pauses play as a lost focus does and keeps the settings
+  // (and a result waiting for its name): hiding is the last a closing tab is
+  // sure to run.
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') {
       queue('h');

@@ -37,6 +37,8 @@ void WatchProcessSignals() {
   Handle(SIGCONT, NoteContinueSignal);
 }
 
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void LetEndSignalsEnd() {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction current {};

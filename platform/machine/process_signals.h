@@ -14,6 +14,11 @@ namespace ormen {
 // SIGINT in a shell's background job) stays ignored.
 void WatchProcessSignals();
 
+// A file size limit (`ulimit -f`) makes a write past it fail with EFBIG, as
+// on a full disk, instead of SIGXFSZ killing the process with its result
+// unsaved and nothing told: called first thing by ormen and ormen-headless.
+void IgnoreFileSizeSignal();
+
 // SIGINT, SIGTERM and SIGHUP end the process at once again, as by default
 // (those started ignored stay ignored): for a wait that takes no frames.
 void LetEndSignalsEnd();

@@ -1,7 +1,9 @@
 // The real ormen ended from outside as a desktop ends it: SIGHUP when its
 // terminal closes saves the settings as SIGTERM does, and a save that fails
 // then (a full disk at logout) is told on standard error and ends the game
-// at once with status 1 instead of waiting for a key nobody types.
+// at once with status 1 instead of waiting for a key nobody types. A file
+// size limit is such a full disk, never the end of the process: the asset
+// copy of a first start and the preferences' save tell their failure.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/play_dir.h"
 
@@ -38,55 +41,79 @@ bool Catches(pid_t pid, int signal_number) {
   return (mask >> (signal_number - 1) & 1) != 0;
 }
 
-// Starts ormen in the current directory (its play directory), waits until
-// it takes the signal and its title show runs, sends `signal_number` and waits for the end. With a
-// file size limit every write past `file_limit` bytes fails as on a full disk.
-Ended StartAndSignal(int signal_number, rlim_t file_limit = RLIM_INFINITY) {
-  // Standard error through a pipe: a file there would be limited too.
-  int err_pipe[2];
-  if (pipe(err_pipe) != 0) return {};
+// Starts ormen with `arguments` in the current directory, standard error into
+// `err_pipe` (a file there would be limited too). With a file size limit
+// every write past `file_limit` bytes fails as on a full disk (SIGXFSZ as a
+// shell leaves it: what ormen does about it is its own). `config_home`, when
+// given, is its XDG_CONFIG_HOME; `desktop` false takes its display away, so
+// that a message is not shown in a dialog too.
+pid_t StartOrmen(std::vector<std::string> arguments, int err_pipe[2], rlim_t file_limit,
+                 const std::string& config_home = {}, bool desktop = true) {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(err_pipe[1], STDERR_FILENO);
     close(err_pipe[0]);
     close(err_pipe[1]);
-    // Past the limit a write fails with EFBIG instead of the process dying.
-    signal(SIGXFSZ, SIG_IGN);
-    signal(signal_number, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    if (!config_home.empty()) setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    if (!desktop) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+    }
     const rlimit limit{file_limit, file_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
     if (!freopen("/dev/null", "w", stdout)) _exit(126);
-    execl(ORMEN_PROGRAM, ORMEN_PROGRAM, "--play-dir", ".", "--scale", "1",
-          static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(ORMEN_PROGRAM)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(ORMEN_PROGRAM, argv.data());
     _exit(127);
   }
   close(err_pipe[1]);
-  // The window's display takes the signals from when it is made; the title
-  // show is well under way a moment later.
-  for (int i = 0; i < 1000 && !Catches(pid, signal_number); ++i) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(500ms);
-  const auto signalled = std::chrono::steady_clock::now();
-  kill(pid, signal_number);
+  return pid;
+}
+
+// Waits (at most 10 s) for `pid` to end and reads what it told on standard
+// error; `since` is when its end was asked for.
+Ended WaitForEnd(pid_t pid, int err_fd, std::chrono::steady_clock::time_point since) {
   Ended ended;
   for (int i = 0; i < 1000; ++i) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       ended.seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
       char buffer[4096];
       ssize_t got = 0;
-      while ((got = read(err_pipe[0], buffer, sizeof buffer)) > 0)
+      while ((got = read(err_fd, buffer, sizeof buffer)) > 0)
         ended.err.append(buffer, static_cast<std::size_t>(got));
-      close(err_pipe[0]);
+      close(err_fd);
       return ended;
     }
     std::this_thread::sleep_for(10ms);
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-  close(err_pipe[0]);
+  close(err_fd);
   return ended;
+}
+
+// Starts ormen in the current directory (its play directory), waits until
+// it takes the signal and its title show runs, sends `signal_number` and
+// waits for the end, under the file size limit `file_limit` (see StartOrmen).
+Ended StartAndSignal(int signal_number, rlim_t file_limit = RLIM_INFINITY,
+                     const std::string& config_home = {}) {
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) return {};
+  const pid_t pid =
+      StartOrmen({"--play-dir", ".", "--scale", "1"}, err_pipe, file_limit, config_home);
+  // The window's display takes the signals from when it is made; the title
+  // show is well under way a moment later.
+  for (int i = 0; i < 1000 && !Catches(pid, signal_number); ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(500ms);
+  const auto signalled = std::chrono::steady_clock::now();
+  kill(pid, signal_number);
+  return WaitForEnd(pid, err_pipe[0], signalled);
 }
 
 TEST(OrmenEnding, SighupSavesTheSettingsAsSigtermDoes) {
@@ -111,6 +138,38 @@ TEST(OrmenEnding, AFailedSaveAtAnAskedEndIsToldAndEndsAtOnce) {
     EXPECT_NE(ended.err.find("Disk full (namn.dat)"), std::string::npos) << ended.err;
     EXPECT_EQ(dir.Read("namn.dat"), kSettings) << "the old file is kept";
   }
+}
+
+// The preferences are written last, as the game ends: a file size limit that
+// the settings fit within but they do not makes their save fail, told, and
+// the game ends as it was asked to.
+TEST(OrmenEnding, APreferencesSaveUnderAFileSizeLimitIsToldAndTheEndIsOrderly) {
+  testing::PlayDir dir;
+  dir.Write("namn.dat", kSettings);
+  const std::string config = (dir.path() / "config").string();
+  const Ended ended = StartAndSignal(SIGTERM, 40, config);
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(dir.Read("namn.dat"), kSaved) << "the settings fit within the limit";
+  EXPECT_NE(ended.err.find("ormen: cannot save the preferences file " + config +
+                           "/ormen/preferences: File too large\n"),
+            std::string::npos)
+      << ended.err;
+  EXPECT_FALSE(dir.Exists("config/ormen/preferences"));
+}
+
+// The first start copies the asset files into the play directory: under a
+// file size limit the copy fails, is told, and ormen ends with status 1.
+TEST(OrmenEnding, AFirstStartUnderAFileSizeLimitTellsTheAssetCopysFailure) {
+  testing::PlayDir dir(false);
+  const std::string data = testing::DataDir().string();
+  int err_pipe[2];
+  ASSERT_EQ(pipe(err_pipe), 0);
+  const pid_t pid = StartOrmen({"--play-dir", "new", "--data-dir", data, "--copy-assets"}, err_pipe,
+                               1, (dir.path() / "config").string(), false);
+  const Ended ended = WaitForEnd(pid, err_pipe[0], std::chrono::steady_clock::now());
+  EXPECT_EQ(ended.status, 1) << ended.err;
+  EXPECT_EQ(ended.err, "ormen: cannot copy " + data +
+                           "/palette.pal into the play directory new: File too large\n");
 }
 
 }  // namespace

@@ -161,6 +161,91 @@ test('a highscore is in storage once saved: it outlives a killed browser', async
   });
 });
 
+// The table the desktop saves for the game of '?time=9021' (Mellan, points
+// by frame 1900) with `name` typed at the name prompt from frame 1900 and
+// Enter: its names are stored scrambled, so tables are compared whole.
+function tableEnteredAs(name) {
+  const native = mkdtempSync(join(work.dir, 'entered-'));
+  const typed = [...name].map((c, i) => `${1900 + 5 * i} ${c}\n`).join('');
+  writeFileSync(join(native, 'keys.txt'), '720 s\n800 space\n' + typed + '1960 enter\n');
+  const run = runHeadless(native, 9021, ['--keys', join(native, 'keys.txt'), '--frames', '2000']);
+  assert.equal(run.status, 0, run.stderr);
+  return [...readFileSync(join(native, 'play/hi2.dat'))];
+}
+
+const tableOf = async (page) => [...((await pageFile(page, '/ormen/play/hi2.dat')) ?? [])];
+
+// The game of '?time=9021' at its name prompt with `name` typed from frame
+// 1900, standing there (no key comes) from frame 1950 on.
+async function atTheNamePrompt(page, name) {
+  await page.evaluate((letters) => {
+    const p = window.ormenPage;
+    p.keyAt(720, 'KeyS', 's');
+    p.keyAt(800, 'Space', ' ');
+    [...letters].forEach((c, i) => p.keyAt(1900 + 5 * i, 'Key' + c.toUpperCase(), c));
+  }, name);
+  await waitForFrame(page, 1950, 90);
+}
+
+// The settings of a first run that entered `name` last (Mellan).
+const settingsWith = (name) => '""\r\n'.repeat(4) + `"${name}"\r\n2\r\n`;
+
+// Hides `page` behind a new tab of its browser, and waits until the save
+// point has kept the settings; the tab in front.
+async function hiddenUntilSaved(page) {
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  await waitForPage(page, () => document.visibilityState === 'hidden', 10);
+  await waitForPage(
+      page, () => window.Module.FS.readFile('/ormen/play/namn.dat', {encoding: 'utf8'}) !== '', 30);
+  return other;
+}
+
+test('a tab hidden at the name prompt keeps the result: it outlives a killed browser',
+     async () => {
+  const expected = tableEnteredAs('Ka');
+  await killedAndReopened('?time=9021&scale=1', async (page) => {
+    await atTheNamePrompt(page, 'Ka');
+    // As a closing tab is hidden first, the last it is sure to run.
+    await hiddenUntilSaved(page);
+  }, async (page) => {
+    assert.deepEqual(await tableOf(page), expected, 'the table as Enter saves it');
+    assert.equal(await readText(page, '/ormen/play/namn.dat'), settingsWith('Ka'));
+  });
+});
+
+test('hidden at the name prompt, back and Enter: one row, with the name entered', async () => {
+  const kept = tableEnteredAs('Ka');
+  const entered = tableEnteredAs('Kal');
+  const server = await servePage();
+  const page = await openGame(browser, server.url, {query: '?time=9021&scale=1'});
+  let other = null;
+  try {
+    await atTheNamePrompt(page, 'Ka');
+    other = await hiddenUntilSaved(page);
+    assert.deepEqual(await tableOf(page), kept, 'the name so far is in the table');
+    assert.equal(await readText(page, '/ormen/play/namn.dat'), settingsWith('Ka'));
+    await page.bringToFront();
+    await page.evaluate(() => {
+      const p = window.ormenPage;
+      p.keyAt(p.frames + 10, 'KeyL', 'l');
+      p.keyAt(p.frames + 20, 'Enter', 'Enter');
+    });
+    for (let i = 0; i < 300 && (await tableOf(page)).join() !== entered.join(); i++)
+      await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(await tableOf(page), entered, 'the row of the name so far took the name');
+    // The settings kept at the next save point have the name entered alone.
+    await other.bringToFront();
+    await waitForPage(page, () => document.visibilityState === 'hidden', 10);
+    await waitForPage(page, (p, text) => window.Module.FS.readFile(
+        '/ormen/play/namn.dat', {encoding: 'utf8'}) === text, 30, settingsWith('Kal'));
+  } finally {
+    await other?.close();
+    await page.close();
+    await server.close();
+  }
+});
+
 test('a replay is in storage once kept: it outlives a killed browser', async () => {
   // A game of no points: the replay is the last the game saves.
   await killedAndReopened('?time=43200&scale=1', async (page) => {
