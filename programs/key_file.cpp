@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <utility>
+
+#include "platform/os/file_system.h"
 
 namespace ormen {
 
@@ -170,6 +173,15 @@ KeyFile ParseKeyFile(std::string_view contents) {
     if (!ParseLine(line, result.keys, error)) result.errors.push_back({line_number, error});
   }
   return result;
+}
+
+std::string ReadKeyFile(const std::string& path, KeyFile& keys) {
+  std::string contents;
+  const int error = file_system::ReadRegularFile(path, contents, kLargestKeyFileBytes);
+  if (error == EFBIG) return "larger than " + std::to_string(kLargestKeyFileBytes >> 20) + " MiB";
+  if (error != 0) return file_system::ErrorReason(error, path);
+  keys = ParseKeyFile(contents);
+  return {};
 }
 
 }  // namespace ormen

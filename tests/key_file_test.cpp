@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/keys.h"
+#include "tests/support/memory_child.h"
+#include "tests/support/play_dir.h"
 
 namespace ormen {
 namespace {
@@ -84,6 +88,28 @@ TEST(KeyFile, EmptyContentsGiveNoKeys) {
   const KeyFile parsed = ParseKeyFile("");
   EXPECT_TRUE(parsed.keys.empty());
   EXPECT_TRUE(parsed.errors.empty());
+}
+
+// Reading a key file: its keys, or why not; one over 4 MiB (here a sparse
+// gigabyte) is refused by its size, its bytes unread and no memory taken.
+TEST(KeyFile, ReadsAFileWithinItsLimitAndRefusesALargerOneUnread) {
+  testing::PlayDir dir(false);
+  dir.Write("keys.txt", "100 enter\n90 esc\n");
+  KeyFile read;
+  EXPECT_EQ(ReadKeyFile("keys.txt", read), "");
+  EXPECT_EQ(read.keys, (std::vector<TimedKey>{{100, "\r"}, {90, "\x1b"}}));
+  EXPECT_NE(ReadKeyFile("missing.txt", read), "");
+  EXPECT_NE(ReadKeyFile(".", read), "") << "a directory";
+
+  std::filesystem::resize_file(dir.path() / "keys.txt", testing::kGiB);
+  const testing::ChildRun run = testing::RunInChild(256 * testing::kMiB, [] {
+    KeyFile keys;
+    return ReadKeyFile("keys.txt", keys);
+  });
+  ASSERT_TRUE(run.ended) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.told, "larger than 4 MiB");
+  EXPECT_GE(run.grown, 0);
+  EXPECT_LT(run.grown, std::int64_t{64} << 20) << "bytes of memory taken";
 }
 
 }  // namespace

@@ -43,9 +43,11 @@ PlayDirLock::~PlayDirLock() {
   if (descriptor_ >= 0) close(descriptor_);
 }
 
-bool ReadCurrentFile(const Text& name, std::string& bytes) {
+bool ReadCurrentFile(const Text& name, std::int32_t largest, std::string& bytes) {
   const std::string path = file_system::OsPath(name);
-  return !path.empty() && file_system::ReadRegularFile(path, bytes) == 0;
+  const std::size_t limit =
+      largest < 0 ? file_system::kNoSizeLimit : static_cast<std::size_t>(largest);
+  return !path.empty() && file_system::ReadRegularFile(path, bytes, limit) == 0;
 }
 
 }  // namespace ormen
