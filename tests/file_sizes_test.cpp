@@ -148,7 +148,8 @@ TEST(FileSizes, AGigabyteFileIsRefusedWithoutBeingRead) {
     PlayDir dir;
     WriteSparse(dir, reader.file, UsualBytes(dir, reader), kGiB);
     const testing::ChildRun run = testing::RunInChild(kRoom, [&] { return ReadWith(reader); });
-    ASSERT_TRUE(run.ended) << "ended by signal " << run.signal;
+    ASSERT_TRUE(run.ended) << "the child ended with status " << run.exit_status << ", signal "
+                           << run.signal;
     EXPECT_EQ(run.told.substr(0, 80),
               "stop: Input past end of file (" + std::string(reader.file) + ")");
     EXPECT_GE(run.grown, 0);
@@ -203,7 +204,8 @@ TEST(FileSizes, SavesOverAGigabyteFileWriteTheGamesFileAlone) {
     });
     return result.message + "|" + loaded;
   });
-  ASSERT_TRUE(run.ended) << "ended by signal " << run.signal;
+  ASSERT_TRUE(run.ended) << "the child ended with status " << run.exit_status << ", signal "
+                         << run.signal;
   EXPECT_EQ(run.told, "|" + table);
   EXPECT_GE(run.grown, 0);
   EXPECT_LT(run.grown, kMostGrowth) << "bytes of memory taken";

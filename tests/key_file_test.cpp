@@ -106,7 +106,8 @@ TEST(KeyFile, ReadsAFileWithinItsLimitAndRefusesALargerOneUnread) {
     KeyFile keys;
     return ReadKeyFile("keys.txt", keys);
   });
-  ASSERT_TRUE(run.ended) << "ended by signal " << run.signal;
+  ASSERT_TRUE(run.ended) << "the child ended with status " << run.exit_status << ", signal "
+                         << run.signal;
   EXPECT_EQ(run.told, "larger than 4 MiB");
   EXPECT_GE(run.grown, 0);
   EXPECT_LT(run.grown, std::int64_t{64} << 20) << "bytes of memory taken";

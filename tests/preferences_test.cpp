@@ -173,7 +173,8 @@ TEST(Preferences, AFileOverItsLimitIsRefusedByItsSizeUnread) {
       return loaded.note + "|" + (loaded.damaged ? "yes" : "no") + "|" +
              std::to_string(loaded.text.size()) + "|" + (loaded.preferences.sound ? "sound" : "");
     });
-    ASSERT_TRUE(run.ended) << "ended by signal " << run.signal;
+    ASSERT_TRUE(run.ended) << "the child ended with status " << run.exit_status << ", signal "
+                           << run.signal;
     if (std::string(c.note).empty()) {
       EXPECT_EQ(run.told, "|no|" + std::to_string(c.size) + "|sound");
     } else {

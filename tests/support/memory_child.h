@@ -52,7 +52,8 @@ inline std::int64_t ProcessStatusBytes(const std::string& field) {
 
 struct ChildRun {
   bool ended = false;       // the child ran the body to its end and exited
-  int signal = 0;           // the signal that ended it otherwise
+  int exit_status = -1;     // else its exit status (3: the body threw)
+  int signal = 0;           // or the signal that ended it
   std::string told;         // what the body returned
   std::int64_t grown = -1;  // bytes its resident memory rose to above the start, at most
 };
@@ -75,7 +76,14 @@ inline ChildRun RunInChild(std::uint64_t room, const std::function<std::string()
       const rlimit address_space{limit, limit};
       setrlimit(RLIMIT_AS, &address_space);
     }
-    const std::string told = body();
+    // Whatever the body throws ends the child here, not in the test's
+    // framework, which would go on running the other tests in it.
+    std::string told;
+    try {
+      told = body();
+    } catch (...) {
+      _exit(3);
+    }
     const std::int64_t peak = ProcessStatusBytes("VmHWM");
     const std::string report =
         std::to_string(start < 0 || peak < 0 ? -1 : peak - start) + "\n" + told;
@@ -95,6 +103,7 @@ inline ChildRun RunInChild(std::uint64_t room, const std::function<std::string()
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return run;
   run.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   const std::size_t newline = report.find('\n');
   if (!run.ended || newline == std::string::npos) return run;
