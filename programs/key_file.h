@@ -39,8 +39,8 @@ inline constexpr std::size_t kLargestKeyFileBytes = std::size_t{4} << 20;
 
 // Reads and parses the key file at `path` into `keys`: "" when it could be
 // read (its faults, if any, are in keys.errors), else why not ("larger than
-// 4 MiB", told by its size before a byte is read, or the system's reason).
-// Only a regular file is read, never waited on.
+// 4 MiB", told by its size before a byte is read, or the system's reason). A
+// pipe is read up to the limit.
 std::string ReadKeyFile(const std::string& path, KeyFile& keys);
 
 // The KeyText of a key name ("up", "alt+f4", "f10", ...; any case), or the

@@ -1,7 +1,12 @@
 #include "programs/key_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -111,6 +116,46 @@ TEST(KeyFile, ReadsAFileWithinItsLimitAndRefusesALargerOneUnread) {
   EXPECT_EQ(run.told, "larger than 4 MiB");
   EXPECT_GE(run.grown, 0);
   EXPECT_LT(run.grown, std::int64_t{64} << 20) << "bytes of memory taken";
+}
+
+// Keys through a pipe (--keys <(...)): read to its end within the limit, and
+// refused once more than 4 MiB have come.
+TEST(KeyFile, ReadsAPipeWithinItsLimit) {
+  testing::PlayDir dir(false);
+  struct Case {
+    std::size_t bytes;
+    const char* told;
+  };
+  for (const Case& c :
+       {Case{kLargestKeyFileBytes, ""}, Case{kLargestKeyFileBytes + 1, "larger than 4 MiB"}}) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_EQ(mkfifo("keys.fifo", 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      const int out = open("keys.fifo", O_WRONLY);
+      std::string text = "100 enter\n#";
+      text.resize(c.bytes - 1, 'x');
+      text += "\n";
+      for (std::size_t done = 0; done < text.size();) {
+        const ssize_t wrote = write(out, text.data() + done, text.size() - done);
+        if (wrote <= 0) _exit(1);
+        done += static_cast<std::size_t>(wrote);
+      }
+      _exit(0);
+    }
+    KeyFile read;
+    EXPECT_EQ(ReadKeyFile("keys.fifo", read), c.told);
+    if (std::string(c.told).empty()) {
+      EXPECT_EQ(read.keys, (std::vector<TimedKey>{{100, "\r"}}));
+    }
+    // A writer still waiting for its reader (when none opened the pipe) goes on.
+    const int unblock = open("keys.fifo", O_RDONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    std::filesystem::remove("keys.fifo");
+  }
 }
 
 }  // namespace
