@@ -3,8 +3,8 @@
 // hi5.dat), the rest is the file, of any length. Loading never stops and
 // leaves the file as it was. Whatever was loaded is checked through save,
 // load and save again:
-//  - the saved file holds the ten 18-byte records, then the bytes the file
-//    had past them, as they were;
+//  - the saved file holds the ten 18-byte records alone: whatever the file
+//    had past them is not kept;
 //  - a record whose stored score, less its record number times 1723, is not
 //    negative holds a score and is saved back byte for byte; any other is an
 //    empty place, saved as "Brunhov" with 0 points;
@@ -118,7 +118,6 @@ std::string ExpectedSave(std::string_view original) {
     const std::string record = RecordOf(original, r);
     expected += ClearScore(record, r) >= 0 ? record : EmptyRecord(r);
   }
-  if (original.size() > kTableBytes) expected.append(original.substr(kTableBytes));
   return expected;
 }
 
@@ -126,6 +125,7 @@ void CheckRoundTrip(Difficulty difficulty, std::string_view original) {
   const Table loaded = Load(difficulty);
   Require(ReadFile(FileName(difficulty)) == original, "loading changed the highscore file");
   const std::string saved = Save(difficulty, loaded);
+  Require(saved.size() == kTableBytes, "the saved highscore file is not the table's 180 bytes");
   const std::string expected = ExpectedSave(original);
   if (saved != expected) {
     Finding("the loaded table is saved as " + Shown(saved, 400) + "; the format gives " +

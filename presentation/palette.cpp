@@ -19,7 +19,7 @@ std::int16_t RegisterLevel(std::int16_t value) {
 void LoadPalette(Game& game) {
   Files& files = game.files;
   const std::int16_t number = files.FreeFileNumber();
-  files.OpenFile(Cp437("palette.pal"), number, FileMode::ModeInput);
+  files.OpenFile(Cp437("palette.pal"), number, FileMode::ModeInput, -1, kLargestPaletteBytes);
   // The header: format name, version and colour count, none of them checked.
   for (int field = 0; field < 3; ++field) files.ReadTextField(number);
   for (std::size_t i = 0; i < game.palette.size(); ++i) {

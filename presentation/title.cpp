@@ -196,7 +196,7 @@ void FadeInColour15(Display& display, const PaletteEntry& target) {
 // The banner's picture, from vilbor.img.
 ImageGrid ReadBanner(Files& files) {
   ImageGrid banner(18, 92);
-  files.OpenFile(Cp437("vilbor.img"), 1, FileMode::ModeInput);
+  files.OpenFile(Cp437("vilbor.img"), 1, FileMode::ModeInput, -1, kLargestPictureBytes);
   ReadGrid(files, 1, banner);
   files.CloseFile(1);
   return banner;
@@ -213,7 +213,7 @@ void PlayTitleSequence(Game& game) {
   const ImageGrid banner = ReadBanner(files);
   ImageGrid second(10, 11);
   const std::int16_t number = files.FreeFileNumber();
-  files.OpenFile(Cp437("2.img"), number, FileMode::ModeInput);
+  files.OpenFile(Cp437("2.img"), number, FileMode::ModeInput, -1, kLargestPictureBytes);
   ReadGrid(files, number, second);
   files.CloseFile(number);
 

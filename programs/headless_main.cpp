@@ -7,12 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -267,16 +265,11 @@ bool EnterPlayDir(PlayDirRequest request) {
 }
 
 bool QueueKeyFile(const std::string& path, HeadlessDisplay& display) {
-  // A directory opens as a stream, and reads as an empty file.
-  std::error_code status;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, status)) {
-    std::cerr << "ormen-headless: cannot read the key file " << path << "\n";
+  KeyFile keys;
+  if (const std::string why = ReadKeyFile(path, keys); !why.empty()) {
+    std::cerr << "ormen-headless: cannot read the key file " << path << ": " << why << "\n";
     return false;
   }
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  const KeyFile keys = ParseKeyFile(contents.str());
   for (const KeyFileError& error : keys.errors)
     std::cerr << path << ":" << error.line << ": " << error.message << "\n";
   if (!keys.errors.empty()) return false;

@@ -1,9 +1,16 @@
 #include "programs/key_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <utility>
+
+#include "platform/os/file_system.h"
 
 namespace ormen {
 
@@ -171,6 +178,20 @@ KeyFile ParseKeyFile(std::string_view contents) {
     if (!ParseLine(line, result.keys, error)) result.errors.push_back({line_number, error});
   }
   return result;
+}
+
+std::string ReadKeyFile(const std::string& path, KeyFile& keys) {
+  // Opened as any file, so that the keys may also come through a pipe
+  // (--keys <(...)), which is read only as far as the limit.
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::strerror(errno);
+  std::string contents;
+  const int error = file_system::ReadToEnd(descriptor, contents, kLargestKeyFileBytes);
+  close(descriptor);
+  if (error == EFBIG) return "larger than " + std::to_string(kLargestKeyFileBytes >> 20) + " MiB";
+  if (error != 0) return std::strerror(error);
+  keys = ParseKeyFile(contents);
+  return {};
 }
 
 }  // namespace ormen

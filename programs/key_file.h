@@ -6,6 +6,7 @@
 // starts a comment; blank lines are ignored.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,16 @@ struct KeyFile {
 };
 
 KeyFile ParseKeyFile(std::string_view contents);
+
+// The largest key file read: as a replay, within 4 MiB (a run of hours is
+// some hundred kilobytes of keys).
+inline constexpr std::size_t kLargestKeyFileBytes = std::size_t{4} << 20;
+
+// Reads and parses the key file at `path` into `keys`: "" when it could be
+// read (its faults, if any, are in keys.errors), else why not ("larger than
+// 4 MiB", told by its size before a byte is read, or the system's reason). A
+// pipe is read up to the limit.
+std::string ReadKeyFile(const std::string& path, KeyFile& keys);
 
 // The KeyText of a key name ("up", "alt+f4", "f10", ...; any case), or the
 // empty text for a word that names no key.

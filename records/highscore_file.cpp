@@ -22,6 +22,7 @@ static_assert(ScoreOffsetFactor > 0 && 10 * ScoreOffsetFactor <= 32767);
 
 constexpr std::int16_t kRecordLength = 18;
 constexpr std::int16_t kRecords = 10;
+constexpr std::int32_t kTableBytes = kRecordLength * kRecords;
 
 // The score field in 16 bits, wrapping around as the game's arithmetic does.
 std::int16_t Wrap16(int value) {
@@ -83,10 +84,12 @@ void LoadHighscores(Game& game, void (*row_done)(Game&, std::int16_t)) {
 void SaveHighscores(Game& game, void (*row_done)(Game&, std::int16_t)) {
   Files& files = game.files;
   const std::int16_t number = files.FreeFileNumber();
-  // The new table goes to a copy of the file that replaces it only when it
-  // is written whole; bytes past the tenth record are kept as they were.
+  // The new table goes to a new file that replaces the old one only when it
+  // is written whole. It is the table's 180 bytes: whatever lay past the
+  // tenth record (a file grown by some other program) is not kept, so that
+  // a save never copies more than the table.
   files.OpenFileReplacing(HighscoreFileName(game.difficulty), number, FileMode::ModeRecords,
-                          kRecordLength);
+                          kRecordLength, kTableBytes);
   std::array<std::uint8_t, kRecordLength> stored{};
   for (std::int16_t r = 1; r <= kRecords; ++r) {
     const HighscoreRecord& slot = game.highscores[static_cast<std::size_t>(r)];

@@ -37,10 +37,11 @@ bool SameNames(const RecentNames& a, const RecentNames& b) {
 // Another game in this play directory may have saved its settings since
 // this one read them: its names stay, behind the names entered in this run,
 // and a Difficulty it saved stays unless this run chose one. A file that is
-// missing, empty or cannot be read as settings leaves this run's own.
+// missing, empty, too large or cannot be read as settings leaves this run's
+// own.
 void MergeSettingsOnFile(Game& game) {
   std::string bytes;
-  if (!ReadCurrentFile(Cp437(kSettingsFile), bytes) || bytes.empty()) return;
+  if (!ReadCurrentFile(Cp437(kSettingsFile), kLargestSettingsBytes, bytes) || bytes.empty()) return;
   TextCursor cursor{bytes};
   RecentNames names;
   for (std::size_t i = kFirstRecent; i <= kLastRecent; ++i) {
@@ -74,7 +75,7 @@ void LoadSettings(Game& game) {
   if (length == 0) return;
 
   number = files.FreeFileNumber();
-  files.OpenFile(name, number, FileMode::ModeInput);
+  files.OpenFile(name, number, FileMode::ModeInput, -1, kLargestSettingsBytes);
   for (std::size_t i = kFirstRecent; i <= kLastRecent; ++i) {
     game.recent_names[i] = files.ReadTextField(number);
   }

@@ -1,9 +1,16 @@
 // The settings file "namn.dat": the recent names and the Difficulty.
 #pragma once
 
+#include <cstdint>
+
 #include "core/game.h"
 
 namespace ormen {
+
+// The largest namn.dat the game reads: as saved it is five quoted names and a
+// number, some hundred bytes; a larger file is refused by its size, as a
+// damaged one ("Input past end of file"), before a byte of it is read.
+inline constexpr std::int32_t kLargestSettingsBytes = 4096;
 
 void LoadSettings(Game& game);
 // Merged with the file as it is now (records/settings.cpp). While a result

@@ -81,8 +81,17 @@ std::vector<std::string> ReplaysToRemove(std::vector<StoredReplay> stored,
     if (order && !replay.entered_table)
       ordinary.push_back({std::move(replay.name), *order, replay.modified_ns});
   }
-  const auto newer = [&just_written](const Ordinary& a, const Ordinary& b) {
+  // The present is the time the name just written begins with. A name dated
+  // after it was given by a clock set wrong, and counts as the oldest: else
+  // those names would outlast every replay the right clock names.
+  const std::optional<NameOrder> now = ReadName(just_written);
+  const std::string present(now ? now->time : std::string_view());
+  const auto future = [&present](const Ordinary& replay) {
+    return !present.empty() && replay.order.time > present;
+  };
+  const auto newer = [&just_written, &future](const Ordinary& a, const Ordinary& b) {
     if ((a.name == just_written) != (b.name == just_written)) return a.name == just_written;
+    if (future(a) != future(b)) return future(b);
     return std::tie(a.order.time, a.order.copy, a.modified_ns, a.name) >
            std::tie(b.order.time, b.order.copy, b.modified_ns, b.name);
   };

@@ -32,12 +32,13 @@ struct StoredReplay {
 
 // The names to remove once `just_written` has been saved: of the game's own
 // names (IsReplayFileName) the ordinary replays beyond the newest
-// kKeptOrdinaryReplays. `just_written` is the newest whatever its name says
-// (a clock set wrong names others later); the others are newest by the time
-// their names begin with, then, within one second, by their "-N", and only
-// among names that differ otherwise (two games of one second with other
-// scores) by when they were written: file times tie often (tmpfs keeps few
-// distinct ones), and the name decides a tie.
+// kKeptOrdinaryReplays. `just_written` is the newest whatever its name says,
+// and the time its name begins with is the present: names dated after it
+// (by a clock once set wrong) are the oldest of all. The others are newest
+// by the time their names begin with, then, within one second, by their
+// "-N", and only among names that differ otherwise (two games of one second
+// with other scores) by when they were written: file times tie often (tmpfs
+// keeps few distinct ones), and the name decides a tie.
 std::vector<std::string> ReplaysToRemove(std::vector<StoredReplay> stored,
                                          const std::string& just_written);
 

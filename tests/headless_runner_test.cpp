@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "programs/key_file.h"
 #include "replay/replay_format.h"
 #include "tests/support/play_dir.h"
 #include "tests/support/run_command.h"
@@ -512,6 +514,33 @@ TEST(HeadlessRunner, AFileSizeLimitIsAFullDisk) {
     EXPECT_EQ(outcome.signal, 0) << outcome.output;
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     EXPECT_NE(outcome.output.find(c.told), std::string::npos) << outcome.output;
+  }
+}
+
+// A key file over its 4 MiB is refused by its size before a byte of it is
+// read, as the replays are: a sparse one of a gigabyte is told at once. One
+// of 4 MiB (its keys, then a long comment) plays its keys.
+TEST(HeadlessRunner, AKeyFileOverItsLimitIsRefusedByItsSize) {
+  testing::PlayDir dir;
+  const std::string refused =
+      "ormen-headless: cannot read the key file keys.txt: larger than 4 MiB\n";
+  struct Case {
+    std::uint64_t size;
+    int status;
+  };
+  for (const Case& c : {Case{kLargestKeyFileBytes, 0}, Case{kLargestKeyFileBytes + 1, 2},
+                        Case{std::uint64_t{1} << 30, 2}}) {
+    SCOPED_TRACE(c.size);
+    dir.Write("keys.txt", "5 esc\n#");
+    std::filesystem::resize_file(dir.path() / "keys.txt", c.size);
+    const LimitedOutcome outcome =
+        RunWithinAddressSpace({"--keys", "keys.txt", "--frames", "20"}, kSmallAddressSpace);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, c.status) << outcome.output;
+    if (c.status == 0)
+      EXPECT_EQ(outcome.output.rfind("frames: 20\n", 0), 0u) << outcome.output;
+    else
+      EXPECT_EQ(outcome.output, refused);
   }
 }
 

@@ -1,11 +1,20 @@
 #include "programs/key_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/keys.h"
+#include "tests/support/memory_child.h"
+#include "tests/support/play_dir.h"
 
 namespace ormen {
 namespace {
@@ -88,6 +97,69 @@ TEST(KeyFile, EmptyContentsGiveNoKeys) {
   const KeyFile parsed = ParseKeyFile("");
   EXPECT_TRUE(parsed.keys.empty());
   EXPECT_TRUE(parsed.errors.empty());
+}
+
+// Reading a key file: its keys, or why not; one over 4 MiB (here a sparse
+// gigabyte) is refused by its size, its bytes unread and no memory taken.
+TEST(KeyFile, ReadsAFileWithinItsLimitAndRefusesALargerOneUnread) {
+  testing::PlayDir dir(false);
+  dir.Write("keys.txt", "100 enter\n90 esc\n");
+  KeyFile read;
+  EXPECT_EQ(ReadKeyFile("keys.txt", read), "");
+  EXPECT_EQ(read.keys, (std::vector<TimedKey>{{100, "\r"}, {90, "\x1b"}}));
+  EXPECT_NE(ReadKeyFile("missing.txt", read), "");
+  EXPECT_NE(ReadKeyFile(".", read), "") << "a directory";
+
+  std::filesystem::resize_file(dir.path() / "keys.txt", testing::kGiB);
+  const testing::ChildRun run = testing::RunInChild(256 * testing::kMiB, [] {
+    KeyFile keys;
+    return ReadKeyFile("keys.txt", keys);
+  });
+  ASSERT_TRUE(run.ended) << "the child ended with status " << run.exit_status << ", signal "
+                         << run.signal;
+  EXPECT_EQ(run.told, "larger than 4 MiB");
+  EXPECT_GE(run.grown, 0);
+  EXPECT_LT(run.grown, std::int64_t{64} << 20) << "bytes of memory taken";
+}
+
+// Keys through a pipe (--keys <(...)): read to its end within the limit, and
+// refused once more than 4 MiB have come.
+TEST(KeyFile, ReadsAPipeWithinItsLimit) {
+  testing::PlayDir dir(false);
+  struct Case {
+    std::size_t bytes;
+    const char* told;
+  };
+  for (const Case& c :
+       {Case{kLargestKeyFileBytes, ""}, Case{kLargestKeyFileBytes + 1, "larger than 4 MiB"}}) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_EQ(mkfifo("keys.fifo", 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      const int out = open("keys.fifo", O_WRONLY);
+      std::string text = "100 enter\n#";
+      text.resize(c.bytes - 1, 'x');
+      text += "\n";
+      for (std::size_t done = 0; done < text.size();) {
+        const ssize_t wrote = write(out, text.data() + done, text.size() - done);
+        if (wrote <= 0) _exit(1);
+        done += static_cast<std::size_t>(wrote);
+      }
+      _exit(0);
+    }
+    KeyFile read;
+    EXPECT_EQ(ReadKeyFile("keys.fifo", read), c.told);
+    if (std::string(c.told).empty()) {
+      EXPECT_EQ(read.keys, (std::vector<TimedKey>{{100, "\r"}}));
+    }
+    // A writer still waiting for its reader (when none opened the pipe) goes on.
+    const int unblock = open("keys.fifo", O_RDONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    std::filesystem::remove("keys.fifo");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "presentation/palette.h"
+#include "presentation/title.h"
+#include "tests/support/memory_child.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -141,6 +145,34 @@ TEST_F(MakePlayDirTest, AMissingDataDirectoryIsToldWhenSomethingMustBeCopied) {
                                "/palette.pal into the play directory " + play.string() +
                                ": No such file or directory");
   EXPECT_FALSE(fs::exists(play / "palette.pal"));
+}
+
+// An installed asset larger than the game reads (here a sparse gigabyte) is
+// refused by its size, unread, and nothing of it is copied; one of the
+// largest size the game reads is copied.
+TEST_F(MakePlayDirTest, AnAssetLargerThanTheGameReadsIsNotCopied) {
+  EXPECT_EQ(kLargestAssetBytes, static_cast<std::size_t>(kLargestPaletteBytes));
+  EXPECT_EQ(kLargestAssetBytes, static_cast<std::size_t>(kLargestPictureBytes));
+  const fs::path data = scratch.path() / "data";
+  fs::create_directories(data);
+  for (const char* asset : kAssetFiles) fs::copy_file(DataDir() / asset, data / asset);
+  fs::resize_file(data / "vilbor.img", kLargestAssetBytes);
+  ASSERT_TRUE(MakePlayDir(play.string(), data.string(), true).ok);
+  EXPECT_EQ(fs::file_size(play / "vilbor.img"), kLargestAssetBytes);
+
+  fs::remove_all(play);
+  fs::resize_file(data / "vilbor.img", testing::kGiB);
+  const testing::ChildRun run = testing::RunInChild(
+      256 * testing::kMiB, [&] { return MakePlayDir(play.string(), data.string(), true).error; });
+  ASSERT_TRUE(run.ended) << "the child ended with status " << run.exit_status << ", signal "
+                         << run.signal;
+  EXPECT_EQ(run.told, "cannot copy " + (data / "vilbor.img").string() +
+                          " into the play directory " + play.string() + ": File too large");
+  EXPECT_GE(run.grown, 0);
+  EXPECT_LT(run.grown, std::int64_t{64} << 20) << "bytes of memory taken";
+  EXPECT_FALSE(fs::exists(play / "vilbor.img"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(play), fs::directory_iterator()), 1)
+      << "palette.pal alone, copied before it";
 }
 
 TEST_F(MakePlayDirTest, AnUnwritableDirectoryIsNamedWithTheReason) {

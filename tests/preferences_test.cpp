@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/memory_child.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -142,6 +144,48 @@ TEST(Preferences, ASaveReplacesTheWholeFileAndALoadReadsIt) {
   EXPECT_EQ(SavePreferences(blocked, first)
                 .rfind("cannot save the preferences file " + blocked + ": ", 0),
             0u);
+}
+
+// A file over the 64 KiB limit is told as damaged by its size before a byte
+// of it is read: one of a gigabyte (sparse, nothing of it written) costs no
+// memory. One of 64 KiB still reads.
+TEST(Preferences, AFileOverItsLimitIsRefusedByItsSizeUnread) {
+  testing::PlayDir dir(false);
+  const std::string path = (dir.path() / "preferences").string();
+  const std::string text = FormatPreferences({.width = 800, .sound = true});
+  const std::string damaged =
+      "ignoring a damaged preferences file " + path + ": larger than 64 KiB";
+  struct Case {
+    std::uint64_t size;
+    const char* note;
+  };
+  for (const Case& c : {Case{kMaxPreferencesBytes, ""}, Case{kMaxPreferencesBytes + 1, "damaged"},
+                        Case{testing::kGiB, "damaged"}}) {
+    SCOPED_TRACE(c.size);
+    // The preferences, then a comment line as long as the size asks.
+    dir.Write("preferences", text + "#");
+    stdfs::resize_file(path, c.size - 1);
+    {
+      const int file = open(path.c_str(), O_WRONLY | O_APPEND);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(write(file, "\n", 1), 1);
+      close(file);
+    }
+    const testing::ChildRun run = testing::RunInChild(256 * testing::kMiB, [&path] {
+      const LoadedPreferences loaded = LoadPreferences(path);
+      return loaded.note + "|" + (loaded.damaged ? "yes" : "no") + "|" +
+             std::to_string(loaded.text.size()) + "|" + (loaded.preferences.sound ? "sound" : "");
+    });
+    ASSERT_TRUE(run.ended) << "the child ended with status " << run.exit_status << ", signal "
+                           << run.signal;
+    if (std::string(c.note).empty()) {
+      EXPECT_EQ(run.told, "|no|" + std::to_string(c.size) + "|sound");
+    } else {
+      EXPECT_EQ(run.told, damaged + "|yes|0|");
+      EXPECT_GE(run.grown, 0);
+      EXPECT_LT(run.grown, std::int64_t{64} * 1024 * 1024) << "bytes of memory taken";
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Saves cut short (a full disk, a killed process) leave the old highscore and
 // settings files as they were; a complete save of a highscore file longer
-// than ten records keeps the bytes past the tenth.
+// than ten records writes the ten records alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,15 +51,16 @@ TEST_F(TornSaveTest, HighscoreSaveCutShortLeavesTheOldFile) {
   }
 }
 
-TEST_F(TornSaveTest, CompleteHighscoreSaveKeepsTheBytesPastTheTenthRecord) {
+// The save is the table's ten records alone: bytes some other program left
+// past the tenth record are not copied into the new file.
+TEST_F(TornSaveTest, CompleteHighscoreSaveWritesTheTableAlone) {
   const std::string old_bytes = SomeBytes(203, 5);
   dir.Write("hi2.dat", old_bytes);
   TableWithScores({500, 400, 300});
   SaveHighscores(game);
   const std::string bytes = dir.Read("hi2.dat");
-  ASSERT_EQ(bytes.size(), 203U);
-  EXPECT_EQ(bytes.substr(180), old_bytes.substr(180));
-  EXPECT_NE(bytes.substr(0, 180), old_bytes.substr(0, 180));
+  ASSERT_EQ(bytes.size(), 180U);
+  EXPECT_NE(bytes, old_bytes.substr(0, 180));
   DefaultTable();
   LoadHighscores(game);
   EXPECT_EQ(game.highscores[3].score, 300);

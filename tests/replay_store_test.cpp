@@ -61,6 +61,18 @@ std::vector<StoredReplay> Ordinary(const std::string& time, int count) {
   return stored;
 }
 
+// `count` ordinary replays one a second from `minute` ("YYYYMMDD-HHMM") on,
+// scores 0, 1, ...
+std::vector<StoredReplay> OneASecond(const std::string& minute, int count) {
+  std::vector<StoredReplay> stored;
+  for (int i = 0; i < count; ++i) {
+    char second[4];
+    std::snprintf(second, sizeof second, "%02d", i);
+    stored.push_back({minute + second + "-latt-" + std::to_string(i) + ".txt", false});
+  }
+  return stored;
+}
+
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
@@ -108,6 +120,12 @@ TEST(ReplaysToRemove, PrunesOnlyTheGamesOwnAndNeverTheOneJustWritten) {
        with(Ordinary("20990101-000000", 20), {{today + "-latt-7.txt", false}}),
        today + "-latt-7.txt",
        {"20990101-000000-latt-0.txt"}},
+      {"dated after the present by a wrong clock, the 2099 ones are the oldest: they go first",
+       with(OneASecond("20990101-0000", 20),
+            with(Ordinary(today, 5), {{today + "-svar-9.txt", false}})),
+       today + "-svar-9.txt",
+       {"20990101-000000-latt-0.txt", "20990101-000001-latt-1.txt", "20990101-000002-latt-2.txt",
+        "20990101-000003-latt-3.txt", "20990101-000004-latt-4.txt", "20990101-000005-latt-5.txt"}},
       {"the one just written, with the oldest name, stays",
        with(Ordinary(today, 20), {{"20000101-000000-svar-0.txt", false}}),
        "20000101-000000-svar-0.txt",
@@ -216,6 +234,38 @@ TEST(KeepReplay, PrunesARealFolderKeepingWhatIsNotTheGamesOrdinaryReplays) {
   }
   EXPECT_FALSE(saved.empty()) << "the game's own replay is kept";
   EXPECT_EQ(Sorted(names), Sorted(kept));
+}
+
+// After a clock once set to 2099 is right again, each game's replay stays
+// among the newest 20 and the ones named in 2099 go, the earliest first,
+// one a game.
+TEST(KeepReplay, ReplaysNamedInTheFutureGoBeforeTheNewGames) {
+  testing::PlayDir dir(false);
+  fs::create_directory("replays");
+  std::vector<std::string> future;
+  for (int i = 0; i < 20; ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "20990101-0000%02d-mellan-%d.txt", i, i);
+    dir.Write(std::string("replays/") + name,
+              WriteReplay(Game(static_cast<std::int16_t>(i), false)));
+    future.push_back(name);
+  }
+  constexpr int kGames = 5;
+  HeadlessDisplay display;
+  for (int game = 0; game < kGames; ++game)
+    KeepReplay(display, Game(static_cast<std::int16_t>(100 + game), false));
+
+  std::vector<std::string> names;
+  int new_games = 0;
+  for (const auto& entry : fs::directory_iterator("replays")) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("2099", 0) == 0)
+      names.push_back(name);
+    else
+      ++new_games;
+  }
+  EXPECT_EQ(new_games, kGames) << "every new game's replay is kept";
+  EXPECT_EQ(Sorted(names), std::vector<std::string>(future.begin() + kGames, future.end()));
 }
 
 // A process id no process can have: one above the kernel's largest.

@@ -1,8 +1,9 @@
 // The numbered open files of the game on ordinary POSIX files. Text files
-// opened for reading are read whole at opening and then cut into fields and
-// lines from memory; writes go straight to the file, without a buffer of
-// their own. A file opened replacing writes to a new file beside the old one
-// that takes the old one's place only when it is closed.
+// opened for reading are read whole at opening, within the size the game
+// gives for the file, and then cut into fields and lines from memory; writes
+// go straight to the file, without a buffer of their own. A file opened
+// replacing writes to a new file beside the old one that takes the old one's
+// place only when it is closed.
 #include "platform/files/files.h"
 
 #include <dirent.h>
@@ -43,6 +44,11 @@ bool IsKnownMode(FileMode mode) { return mode == FileMode::ModeInput || IsWriteM
 std::function<void(const std::string&)>& BeforeSync() {
   static std::function<void(const std::string&)> hook;
   return hook;
+}
+
+// An open's `largest` as the readers of the file system take it.
+std::size_t LargestBytes(std::int32_t largest) {
+  return largest < 0 ? fs::kNoSizeLimit : static_cast<std::size_t>(largest);
 }
 
 std::int32_t Length32(off_t size) {
@@ -115,7 +121,8 @@ struct Files::Impl {
     return file;
   }
 
-  void Open(const Text& name, std::int16_t number, FileMode mode, std::int16_t record_length) {
+  void Open(const Text& name, std::int16_t number, FileMode mode, std::int16_t record_length,
+            std::int32_t largest) {
     std::string path;
     const std::int32_t length = CheckOpen(name, number, mode, record_length, path);
     int flags = O_CLOEXEC;
@@ -141,15 +148,17 @@ struct Files::Impl {
     OpenFile& file = Add(number, name, path, mode, length);
     file.descriptor = descriptor;
     if (mode != FileMode::ModeInput) return;
-    if ((error = fs::ReadToEnd(descriptor, file.contents)) != 0) FailErrno(error, path, name);
+    error = fs::ReadToEnd(descriptor, file.contents, LargestBytes(largest));
+    if (error == EFBIG) Fail(fs::kPastEnd, name);
+    if (error != 0) FailErrno(error, path, name);
     close(descriptor);
     file.descriptor = -1;
   }
 
   void OpenReplacing(const Text& name, std::int16_t number, FileMode mode,
-                     std::int16_t record_length) {
+                     std::int16_t record_length, std::int32_t largest) {
     if (mode == FileMode::ModeInput) {
-      Open(name, number, mode, record_length);
+      Open(name, number, mode, record_length, largest);
       return;
     }
     std::string path;
@@ -184,14 +193,8 @@ struct Files::Impl {
     if (old_descriptor < 0) return;
     if (permissions != 0666) fchmod(descriptor, permissions);  // the umask may have cut them
     int error = 0;
-    if (mode != FileMode::ModeOutput) {
-      std::string old_bytes;
-      error = fs::ReadToEnd(old_descriptor, old_bytes);
-      if (error == 0) {
-        error = fs::WriteAll(descriptor, reinterpret_cast<const std::uint8_t*>(old_bytes.data()),
-                             old_bytes.size(), -1);
-      }
-    }
+    if (mode != FileMode::ModeOutput)
+      error = fs::CopyBytes(old_descriptor, descriptor, LargestBytes(largest));
     close(old_descriptor);
     if (error != 0) FailErrno(error, path, name);
   }
@@ -299,13 +302,13 @@ std::int16_t Files::FreeFileNumber() {
 }
 
 void Files::OpenFile(const Text& name, std::int16_t number, FileMode mode,
-                     std::int16_t record_length) {
-  impl_->Open(name, number, mode, record_length);
+                     std::int16_t record_length, std::int32_t largest) {
+  impl_->Open(name, number, mode, record_length, largest);
 }
 
 void Files::OpenFileReplacing(const Text& name, std::int16_t number, FileMode mode,
-                              std::int16_t record_length) {
-  impl_->OpenReplacing(name, number, mode, record_length);
+                              std::int16_t record_length, std::int32_t largest) {
+  impl_->OpenReplacing(name, number, mode, record_length, largest);
 }
 
 void Files::CloseFile(std::int16_t number) { impl_->Close(number); }

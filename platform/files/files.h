@@ -26,6 +26,8 @@ enum class FileMode : std::int16_t {
 };
 
 inline constexpr std::int16_t kDefaultRecordLength = 128;
+// An open's `largest` for a file of any size.
+inline constexpr std::int32_t kAnySize = -1;
 
 // The readers over bytes: a cursor into a text file's contents. The file
 // services read through it, and tests can feed it any bytes. A field ends at
@@ -59,15 +61,20 @@ class Files {
   Files& operator=(const Files&) = delete;
 
   std::int16_t FreeFileNumber();
+  // `largest` is the most bytes of the file the game takes, kAnySize for no
+  // limit. In ModeInput, which reads the file whole, a larger file is refused
+  // by its size before a byte of it is read, with "Input past end of file",
+  // the stop the game's readers give a file that does not read as theirs. The
+  // other modes read and write in place and take no notice of it.
   void OpenFile(const Text& name, std::int16_t number, FileMode mode,
-                std::int16_t record_length = -1);
+                std::int16_t record_length = -1, std::int32_t largest = kAnySize);
   // As OpenFile in ModeOutput or ModeRecords, but the writes go to a new file
   // beside it that replaces the old one only when CloseFile has written and
   // flushed it whole, so a save cut short never leaves a torn file. In
-  // ModeRecords and ModeAppend the new file starts as a copy of the old one;
-  // ModeInput opens as OpenFile does.
+  // ModeRecords and ModeAppend the new file starts as a copy of the old one,
+  // of at most its first `largest` bytes; ModeInput opens as OpenFile does.
   void OpenFileReplacing(const Text& name, std::int16_t number, FileMode mode,
-                         std::int16_t record_length = -1);
+                         std::int16_t record_length = -1, std::int32_t largest = kAnySize);
   // Removes the new files that replacing saves of the files `names` left
   // behind (killed before they could rename them) whose process no longer
   // runs: beside each in the current directory, and beside the target of

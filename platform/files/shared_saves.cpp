@@ -136,9 +136,11 @@ PlayDirLock::~PlayDirLock() {
   CloseIfOpen(directory_);
 }
 
-bool ReadCurrentFile(const Text& name, std::string& bytes) {
+bool ReadCurrentFile(const Text& name, std::int32_t largest, std::string& bytes) {
   const std::string path = file_system::OsPath(name);
-  return !path.empty() && file_system::ReadRegularFile(path, bytes) == 0;
+  const std::size_t limit =
+      largest < 0 ? file_system::kNoSizeLimit : static_cast<std::size_t>(largest);
+  return !path.empty() && file_system::ReadRegularFile(path, bytes, limit) == 0;
 }
 
 }  // namespace ormen

@@ -4,6 +4,7 @@
 // once then merge their results instead of the last one dropping the other's.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/machine/text.h"
@@ -68,7 +69,8 @@ class PlayDirLock {
 };
 
 // The whole of a game file as it is now, without a fatal stop: false when it
-// is missing, not a regular file or cannot be read.
-bool ReadCurrentFile(const Text& name, std::string& bytes);
+// is missing, not a regular file, larger than `largest` bytes (told by its
+// size, before a byte is read) or cannot be read.
+bool ReadCurrentFile(const Text& name, std::int32_t largest, std::string& bytes);
 
 }  // namespace ormen

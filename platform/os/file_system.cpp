@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -115,12 +116,12 @@ int MakePrivateDirectories(const std::string& path) {
   return errno;
 }
 
-int ReadRegularFile(const std::string& path, std::string& bytes) {
+int ReadRegularFile(const std::string& path, std::string& bytes, std::size_t largest) {
   int error = 0;
   const int descriptor = OpenRegular(path, O_RDONLY | O_CLOEXEC, 0, error);
   if (descriptor < 0) return error;
   bytes.clear();
-  error = ReadToEnd(descriptor, bytes);
+  error = ReadToEnd(descriptor, bytes, largest);
   close(descriptor);
   return error;
 }
@@ -305,17 +306,50 @@ int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset,
   return 0;
 }
 
-int ReadToEnd(int descriptor, std::string& bytes) {
+int ReadToEnd(int descriptor, std::string& bytes, std::size_t largest) {
+  if (largest != kNoSizeLimit) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return errno;
+    const off_t position = lseek(descriptor, 0, SEEK_CUR);
+    const off_t left = status.st_size - (position > 0 ? position : 0);
+    if (S_ISREG(status.st_mode) && left > 0 && static_cast<std::uintmax_t>(left) > largest)
+      return EFBIG;
+  }
+  // A file that grows while it is read is refused all the same.
+  const std::size_t had = bytes.size();
   char chunk[16384];
   for (;;) {
     const ssize_t got = read(descriptor, chunk, sizeof chunk);
     if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+      const int error = errno;
+      if (error == EINTR) continue;
+      bytes.resize(had);
+      return error;
     }
     if (got == 0) return 0;
+    if (static_cast<std::size_t>(got) > largest - (bytes.size() - had)) {
+      bytes.resize(had);
+      return EFBIG;
+    }
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
+}
+
+int CopyBytes(int from, int to, std::size_t largest) {
+  char chunk[65536];
+  std::size_t done = 0;
+  while (done < largest) {
+    const std::size_t want = std::min(sizeof chunk, largest - done);
+    std::size_t got = 0;
+    if (const int error = ReadAt(from, reinterpret_cast<std::uint8_t*>(chunk), want,
+                                 static_cast<off_t>(done), got))
+      return error;
+    if (got == 0) return 0;
+    if (const int error = WriteAll(to, reinterpret_cast<const std::uint8_t*>(chunk), got, -1))
+      return error;
+    done += got;
+  }
+  return 0;
 }
 
 // The errors of a file system that has no hard links: the browser's (EMLINK

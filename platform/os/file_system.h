@@ -42,6 +42,9 @@ std::string LastPartOf(const std::string& path);
 
 bool IsDirectory(const std::string& path);
 
+// No limit to the size of a file read (ReadRegularFile, ReadToEnd).
+inline constexpr std::size_t kNoSizeLimit = static_cast<std::size_t>(-1);
+
 // What OpenRegular gives as the error of an entry that is no regular file
 // (a directory, a FIFO, a device, a socket), links followed. No errno has
 // this value; ErrorMessage tells it as an access error.
@@ -82,8 +85,10 @@ int CreateReplacement(const std::string& path, mode_t permissions, std::string& 
 int MakePrivateDirectories(const std::string& path);
 
 // The whole of a regular file, opened as OpenRegular opens (never waiting
-// on a FIFO). 0, or the errno or kNotRegularFile.
-int ReadRegularFile(const std::string& path, std::string& bytes);
+// on a FIFO). 0, or the errno or kNotRegularFile; EFBIG for a file of more
+// than `largest` bytes, told by its size before a byte of it is read.
+int ReadRegularFile(const std::string& path, std::string& bytes,
+                    std::size_t largest = kNoSizeLimit);
 
 // An error of these calls as a person reads it: the system's text, or "not
 // a regular file" (a directory's as the system says it).
@@ -119,8 +124,14 @@ int WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t count, off_t
 // `got` tells how many. Returns 0 or the errno.
 int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, off_t offset, std::size_t& got);
 
-// Reads from the file's position to its end. Returns 0 or the errno.
-int ReadToEnd(int descriptor, std::string& bytes);
+// Reads from the file's position to its end. Returns 0 or the errno; EFBIG,
+// with `bytes` as they were, when more than `largest` bytes are there (asked
+// of the file's size first, so that a file too large is never read).
+int ReadToEnd(int descriptor, std::string& bytes, std::size_t largest = kNoSizeLimit);
+
+// Copies the bytes of `from` from its start, at most `largest` of them, to
+// the position of `to`, a piece at a time. Returns 0 or the errno.
+int CopyBytes(int from, int to, std::size_t largest = kNoSizeLimit);
 
 // Makes the new file `path` with `bytes`, whole or not at all: they are
 // written and synced to a new file beside it made as CreateReplacement

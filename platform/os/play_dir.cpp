@@ -27,11 +27,12 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
-// Copies `from` to `to` unless `to` exists by then; a copy appears only
-// whole. 0 or the errno.
+// Copies the asset `from` to `to` unless `to` exists by then; a copy
+// appears only whole. 0 or the errno (EFBIG for one too large).
 int CopyWhole(const std::string& from, const std::string& to) {
   std::string bytes;
-  if (const int error = file_system::ReadRegularFile(from, bytes); error != 0) return error;
+  if (const int error = file_system::ReadRegularFile(from, bytes, kLargestAssetBytes); error != 0)
+    return error;
   const int error = file_system::CreateWholeFile(to, bytes);
   return error == EEXIST ? 0 : error;
 }

@@ -5,12 +5,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 namespace ormen {
 
 // The files the game reads and never writes, installed with the program.
 inline constexpr std::array<const char*, 3> kAssetFiles = {"palette.pal", "vilbor.img", "2.img"};
+// The largest asset file copied into a play directory: the game reads none
+// larger (presentation/palette.h, presentation/title.h), so a larger one is
+// refused by its size before a byte of it is read.
+inline constexpr std::size_t kLargestAssetBytes = 64 * 1024;
 
 struct PlayDirRequest {
   std::string play_dir;      // empty: the player's own (DefaultPlayDir)
@@ -40,8 +45,9 @@ std::string ProgramDir();
 
 // Makes the directory with any missing parents (each new one with mode 0700),
 // copies each asset file that is missing there from `data_dir` (an existing
-// file is never replaced, and a file appears only whole), and checks that
-// the game can write there. Does not enter it.
+// file is never replaced, a file appears only whole, and one over
+// kLargestAssetBytes is not copied), and checks that the game can write
+// there. Does not enter it.
 PlayDirResult MakePlayDir(const std::string& path, const std::string& data_dir, bool copy_assets);
 
 // Everything for a run: the play directory chosen by the request and the

@@ -34,6 +34,10 @@ bool ParseYesNo(std::string_view value, bool& yes) {
   return true;
 }
 
+std::string TooLargeFault() {
+  return "larger than " + std::to_string(kMaxPreferencesBytes / 1024) + " KiB";
+}
+
 std::string_view TrimmedSpaces(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -51,7 +55,7 @@ std::string PreferencesPath(const char* xdg_config_home, const char* home) {
 
 std::optional<Preferences> ParsePreferences(std::string_view text, std::string& fault) {
   if (text.size() > kMaxPreferencesBytes) {
-    fault = "larger than " + std::to_string(kMaxPreferencesBytes / 1024) + " KiB";
+    fault = TooLargeFault();
     return std::nullopt;
   }
   Preferences read;
@@ -114,8 +118,15 @@ std::string FormatPreferences(const Preferences& preferences) {
 LoadedPreferences LoadPreferences(const std::string& path) {
   LoadedPreferences loaded;
   if (path.empty()) return loaded;
-  const int error = fs::ReadRegularFile(path, loaded.text);
+  // A file too large is told by its size before a byte of it is read.
+  const int error = fs::ReadRegularFile(path, loaded.text, kMaxPreferencesBytes);
   if (error == ENOENT) return loaded;
+  if (error == EFBIG) {
+    loaded.note = "ignoring a damaged preferences file " + path + ": " + TooLargeFault();
+    loaded.text.clear();
+    loaded.damaged = true;
+    return loaded;
+  }
   if (error != 0) {
     loaded.note = "cannot read the preferences file " + path + ": " + fs::ErrorReason(error, path);
     loaded.text.clear();
