@@ -1,6 +1,7 @@
 // The page as the player's session: a hidden tab pauses play and keeps the
 // settings, a second tab waits for the first, the storage outlives a killed
-// browser, and a damaged file in it shows the game's own message.
+// browser, a save the full storage refuses stops the game as a failed fsync
+// does, and a damaged file in it shows the game's own message.
 import assert from 'node:assert/strict';
 import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -8,7 +9,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pageFile, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {openGame, pageFile, press, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
 import {runHeadless, scratch, verifyReplay} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 
@@ -175,6 +176,77 @@ test('a replay is in storage once kept: it outlives a killed browser', async () 
     assert.deepEqual(await page.evaluate(() => window.ormenPage.replayNames()), [name]);
     assert.equal(await readText(page, '/ormen/play/replays/' + name), text);
   });
+});
+
+// Every entry of the page's database as it is stored (the game's files and
+// directories under /ormen), read in the page by a connection of its own.
+function storedEntries(page) {
+  return retried(() => page.evaluate(() => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('/ormen');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const db = opening.result;
+      const entries = {};
+      const cursor = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').openCursor();
+      cursor.onerror = () => reject(cursor.error);
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) {
+          db.close();
+          resolve(entries);
+          return;
+        }
+        const {mode, timestamp, contents} = at.value;
+        entries[at.key] = {mode, timestamp: timestamp.getTime(), contents: contents ? Array.from(contents) : null};
+        at.continue();
+      };
+    };
+  })));
+}
+
+test('a save the full storage refuses stops the game with "Device I/O error"', async () => {
+  const server = await servePage();
+  const page = await openGame(browser, server.url, {query: '?time=9021&scale=1&hold=1950'});
+  // What the game tells on its standard error (the page's console).
+  const stopped = new Promise((resolve, reject) => {
+    page.on('console', (m) => m.text().includes('Device I/O error') && resolve(m.text()));
+    setTimeout(() => reject(new Error('the game told no "Device I/O error"')), 120000).unref();
+  });
+  stopped.catch(() => {});
+  const cdp = await page.target().createCDPSession();
+  const origin = new URL(server.url).origin;
+  try {
+    // A highscore (as in the killed browser's test), its name typed; the
+    // game stands before the Enter that saves it while the storage fills.
+    await page.evaluate(() => {
+      const p = window.ormenPage;
+      p.keyAt(720, 'KeyS', 's');
+      p.keyAt(800, 'Space', ' ');
+      p.keyAt(1900, 'KeyK', 'K');
+      p.keyAt(1960, 'Enter', 'Enter');
+    });
+    await waitForPage(page, (p) => p.held === 1950, 90);
+    const before = await storedEntries(page);
+    assert.ok('/ormen/play/hi2.dat' in before, 'the table is in storage');
+    await cdp.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1});
+    await page.evaluate(() => { window.ormenPage.holdAt = -1; });
+    // The game stops on the save as on a failed fsync: the message on its
+    // screen until a key, then the page says it.
+    assert.equal(await stopped, 'ormen: Device I/O error (hi2.dat)');
+    await press(page, 'Enter');
+    await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 30);
+    const run = await page.evaluate(() => window.ormenPage.lastRun);
+    assert.notEqual(run.status, 0);
+    assert.equal(run.message, 'Device I/O error (hi2.dat)');
+    assert.match(await page.$eval('#notice', (n) => n.textContent), /Device I\/O error \(hi2\.dat\)/);
+    // Nothing of the refused save is stored: the storage is as it was.
+    await cdp.send('Storage.overrideQuotaForOrigin', {origin});
+    assert.deepEqual(await storedEntries(page), before);
+  } finally {
+    await cdp.detach();
+    await page.close();
+    await server.close();
+  }
 });
 
 test('what a save cut short left in storage is gone at the next start', async () => {
