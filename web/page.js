@@ -489,6 +489,15 @@
     const file = event.target.files[0];
     event.target.value = '';
     if (!file) return;
+    // A file larger than the game reads as a replay is refused by its size,
+    // before a byte of it comes into the page's memory.
+    const largest = Module._ormen_web_largest_replay();
+    if (file.size > largest) {
+      say(`Filen är för stor för en repris: ${file.size} byte, högst ${largest}.` +
+          `<br><small>The file is too large for a replay: ${file.size} bytes, at most ` +
+          `${largest}.</small>`, 'Stäng', () => canvas.focus());
+      return;
+    }
     fs.writeFile(kWatchFile, new Uint8Array(await file.arrayBuffer()));
     watch(kWatchFile);
   });
