@@ -337,7 +337,17 @@
   // One tab at a time plays in the storage: a second waits until the first
   // is closed, and says so.
   function takeLock() {
-    if (!navigator.locks) return Promise.resolve();
+    if (navigator.locks) return takeWebLock();
+    if (window.BroadcastChannel) return takeChannelLock();
+    return Promise.resolve();
+  }
+
+  function sayOtherTab() {
+    say('Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.' +
+        '<br><small>Ormen is open in another tab; it starts here once that tab is closed.</small>');
+  }
+
+  function takeWebLock() {
     return new Promise((resolve) => {
       const hold = () => new Promise(() => {});  // held until the page goes
       navigator.locks.request(kLockName, {ifAvailable: true}, (lock) => {
@@ -345,8 +355,7 @@
           resolve();
           return hold();
         }
-        say('Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.' +
-            '<br><small>Ormen is open in another tab; it starts here once that tab is closed.</small>');
+        sayOtherTab();
         navigator.locks.request(kLockName, () => {
           notice.hidden = true;
           resolve();
@@ -354,6 +363,59 @@
         });
         return null;
       });
+    });
+  }
+
+  // Without Web Locks (a page served over plain http is no secure context)
+  // the tabs settle it among themselves on a BroadcastChannel. A tab that
+  // would start claims the storage and waits a second for an answer: the
+  // tab that holds it answers every claim, and of two tabs claiming at once
+  // the one opened first answers the other. A tab closed or killed answers
+  // no more, so a waiting tab, claiming again each second (and at once when
+  // the holder says it goes), starts within two seconds of its end.
+  const kClaimMilliseconds = 1000;
+  function takeChannelLock() {
+    return new Promise((resolve) => {
+      const channel = new BroadcastChannel(kLockName);
+      const me = {at: Date.now(), id: Math.random()};
+      const before = (a, b) => a.at < b.at || (a.at === b.at && a.id < b.id);
+      let state = 'claiming';  // then 'waiting' or 'holding'
+      let timer = 0;
+      let waited = false;
+      const claim = () => {
+        clearTimeout(timer);
+        state = 'claiming';
+        channel.postMessage({claim: me});
+        timer = setTimeout(() => {
+          state = 'holding';
+          if (waited) notice.hidden = true;
+          // Told when the page goes, so that a waiting tab starts at once.
+          window.addEventListener('pagehide', () => channel.postMessage({gone: true}));
+          resolve();
+        }, kClaimMilliseconds);
+      };
+      const wait = () => {
+        clearTimeout(timer);
+        state = 'waiting';
+        if (!waited) sayOtherTab();
+        waited = true;
+        timer = setTimeout(claim, kClaimMilliseconds);
+      };
+      channel.onmessage = (event) => {
+        const message = event.data;
+        if (state === 'holding') {
+          if (message.claim) channel.postMessage({held: true});
+        } else if (state === 'claiming') {
+          if (message.held || message.claim && before(message.claim, me)) {
+            wait();
+          } else if (message.claim) {
+            channel.postMessage({claim: me});  // the other tab, opened later, waits
+          }
+        } else if (message.gone) {
+          claim();
+        }
+      };
+      claim();
     });
   }
 

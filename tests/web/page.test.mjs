@@ -106,6 +106,52 @@ test('a second tab of the page waits until the first is closed', async () => {
   }
 });
 
+test('over plain http, without Web Locks, a second tab waits for a closed or killed first', async () => {
+  // A name other than 127.0.0.1 and localhost, which the browser takes as
+  // secure: the page over plain http there has no Web Locks.
+  const own = await launchBrowser(['--host-resolver-rules=MAP ormen.test 127.0.0.1']);
+  const server = await servePage();
+  const url = server.url.replace('127.0.0.1', 'ormen.test');
+  try {
+    const first = await openGame(own, url, {query: '?time=43200&scale=1'});
+    assert.deepEqual(await first.evaluate(() => [window.isSecureContext, 'locks' in navigator]),
+                     [false, false]);
+    await waitForPage(first, (p) => p.running === 'game');
+    const second = await openGame(own, url, {query: '?scale=1'});
+    await waitForPage(second, () => !document.getElementById('notice').hidden, 30);
+    assert.match(await second.$eval('#notice', (n) => n.textContent), /en annan flik/);
+    // The first plays a game of no points to its replay while the second waits.
+    await first.bringToFront();
+    await first.evaluate(() => {
+      window.ormenPage.keyAt(720, 'KeyS', 's');
+      window.ormenPage.keyAt(800, 'Space', ' ');
+    });
+    await waitForPage(first, (p) => p.replayNames().length === 1, 120);
+    const name = (await first.evaluate(() => window.ormenPage.replayNames()))[0];
+    const replay = await readText(first, '/ormen/play/replays/' + name);
+    assert.deepEqual(await second.evaluate(() => [window.ormenPage.running, window.ormenPage.frames]),
+                     ['', 0]);
+    // Gone, the first lets the second start, on the storage as the first left it.
+    await first.close();
+    await waitForPage(second, (p) => p.running === 'game' && p.frames > 10, 30);
+    assert.equal(await second.$eval('#notice', (n) => n.hidden), true);
+    assert.deepEqual(await second.evaluate(() => window.ormenPage.replayNames()), [name]);
+    assert.equal(await readText(second, '/ormen/play/replays/' + name), replay);
+    // A tab killed (its renderer crashed: it says nothing as it goes) lets
+    // the next start too.
+    const third = await openGame(own, url, {query: '?scale=1'});
+    await waitForPage(third, () => !document.getElementById('notice').hidden, 30);
+    const crashed = new Promise((resolve) => second.once('error', resolve));
+    await (await second.target().createCDPSession()).send('Page.crash').catch(() => {});
+    await crashed;
+    await waitForPage(third, (p) => p.running === 'game' && p.frames > 10, 30);
+    assert.equal(await readText(third, '/ormen/play/replays/' + name), replay);
+  } finally {
+    await own.close();
+    await server.close();
+  }
+});
+
 // A game in a browser of its own profile: `play` gives it its keys and
 // waits for what it saves. Once the game has gone on 30 frames from there
 // (it goes on only once a save is in storage: its fsync waits for the
