@@ -1,7 +1,7 @@
 // The page as the player's session: a hidden tab pauses play and keeps the
 // settings, a second tab waits for the first, the storage outlives a killed
-// browser, a save the full storage refuses stops the game as a failed fsync
-// does, and a damaged file in it shows the game's own message.
+// browser, a save the storage refuses or never answers stops the game as a
+// failed fsync does, and a damaged file in it shows the game's own message.
 import assert from 'node:assert/strict';
 import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -250,50 +250,82 @@ function storedEntries(page) {
   })));
 }
 
-test('a save the full storage refuses stops the game with "Device I/O error"', async () => {
-  const server = await servePage();
-  const page = await openGame(browser, server.url, {query: '?time=9021&scale=1&hold=1950'});
-  // What the game tells on its standard error (the page's console).
-  const stopped = new Promise((resolve, reject) => {
-    page.on('console', (m) => m.text().includes('Device I/O error') && resolve(m.text()));
-    setTimeout(() => reject(new Error('the game told no "Device I/O error"')), 120000).unref();
-  });
-  stopped.catch(() => {});
-  const cdp = await page.target().createCDPSession();
-  const origin = new URL(server.url).origin;
-  try {
-    // A highscore (as in the killed browser's test), its name typed; the
-    // game stands before the Enter that saves it while the storage fills.
-    await page.evaluate(() => {
-      const p = window.ormenPage;
-      p.keyAt(720, 'KeyS', 's');
-      p.keyAt(800, 'Space', ' ');
-      p.keyAt(1900, 'KeyK', 'K');
-      p.keyAt(1960, 'Enter', 'Enter');
+// Storage that will not take a save, and how it takes saves again.
+const kRefusingStorage = [
+  {
+    what: 'the site\'s storage full (a quota of a byte)',
+    refuse: ({cdp, origin}) => cdp.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1}),
+    allow: ({cdp, origin}) => cdp.send('Storage.overrideQuotaForOrigin', {origin}),
+  },
+  {
+    // Another connection's transaction over the same files, kept going
+    // with one read after another: the save's transaction never starts,
+    // and the game's time limit for a flush ends it.
+    what: 'the storage not answering (held by a transaction that does not end)',
+    refuse: ({page}) => page.evaluate(() => new Promise((resolve, reject) => {
+      const opening = indexedDB.open('/ormen');
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const store = opening.result.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+        window.holdStorage = true;
+        const again = () => {
+          if (window.holdStorage) store.get('/ormen/play').onsuccess = again;
+        };
+        again();
+        resolve();
+      };
+    })),
+    allow: ({page}) => page.evaluate(() => { window.holdStorage = false; }),
+  },
+];
+
+for (const storage of kRefusingStorage) {
+  test(`a save fails with "Device I/O error", the storage as it was: ${storage.what}`, async () => {
+    const server = await servePage();
+    const page = await openGame(browser, server.url, {query: '?time=9021&scale=1&hold=1950'});
+    // What the game tells on its standard error (the page's console).
+    const stopped = new Promise((resolve, reject) => {
+      page.on('console', (m) => m.text().includes('Device I/O error') && resolve(m.text()));
+      setTimeout(() => reject(new Error('the game told no "Device I/O error"')), 120000).unref();
     });
-    await waitForPage(page, (p) => p.held === 1950, 90);
-    const before = await storedEntries(page);
-    assert.ok('/ormen/play/hi2.dat' in before, 'the table is in storage');
-    await cdp.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1});
-    await page.evaluate(() => { window.ormenPage.holdAt = -1; });
-    // The game stops on the save as on a failed fsync: the message on its
-    // screen until a key, then the page says it.
-    assert.equal(await stopped, 'ormen: Device I/O error (hi2.dat)');
-    await press(page, 'Enter');
-    await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 30);
-    const run = await page.evaluate(() => window.ormenPage.lastRun);
-    assert.notEqual(run.status, 0);
-    assert.equal(run.message, 'Device I/O error (hi2.dat)');
-    assert.match(await page.$eval('#notice', (n) => n.textContent), /Device I\/O error \(hi2\.dat\)/);
-    // Nothing of the refused save is stored: the storage is as it was.
-    await cdp.send('Storage.overrideQuotaForOrigin', {origin});
-    assert.deepEqual(await storedEntries(page), before);
-  } finally {
-    await cdp.detach();
-    await page.close();
-    await server.close();
-  }
-});
+    stopped.catch(() => {});
+    const cdp = await page.target().createCDPSession();
+    const context = {page, cdp, origin: new URL(server.url).origin};
+    try {
+      // A highscore (as in the killed browser's test), its name typed; the
+      // game stands before the Enter that saves it while the storage is
+      // made to refuse.
+      await page.evaluate(() => {
+        const p = window.ormenPage;
+        p.keyAt(720, 'KeyS', 's');
+        p.keyAt(800, 'Space', ' ');
+        p.keyAt(1900, 'KeyK', 'K');
+        p.keyAt(1960, 'Enter', 'Enter');
+      });
+      await waitForPage(page, (p) => p.held === 1950, 90);
+      const before = await storedEntries(page);
+      assert.ok('/ormen/play/hi2.dat' in before, 'the table is in storage');
+      await storage.refuse(context);
+      await page.evaluate(() => { window.ormenPage.holdAt = -1; });
+      // The game stops on the save as on a failed fsync: the message on its
+      // screen until a key, then the page says it.
+      assert.equal(await stopped, 'ormen: Device I/O error (hi2.dat)');
+      await press(page, 'Enter');
+      await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 60);
+      const run = await page.evaluate(() => window.ormenPage.lastRun);
+      assert.notEqual(run.status, 0);
+      assert.equal(run.message, 'Device I/O error (hi2.dat)');
+      assert.match(await page.$eval('#notice', (n) => n.textContent), /Device I\/O error \(hi2\.dat\)/);
+      // Nothing of the failed save is stored.
+      await storage.allow(context);
+      assert.deepEqual(await storedEntries(page), before);
+    } finally {
+      await cdp.detach();
+      await page.close();
+      await server.close();
+    }
+  });
+}
 
 test('what a save cut short left in storage is gone at the next start', async () => {
   const server = await servePage();
