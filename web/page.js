@@ -60,6 +60,7 @@
   let audio = null;
   let watchNext = null;  // a replay to watch once the game has ended
   let fs = null;
+  let holding = false;   // this tab holds the storage, read in after the lock
 
   function queue(line) {
     page.events.push(line);
@@ -477,6 +478,9 @@
   // Watches a replay: the game in play ends first, as a closed window ends
   // it (its settings kept, a game in play kept as a cut replay).
   function watch(path) {
+    // A tab waiting for another to close runs nothing: a run writes the
+    // play directory, which the other tab owns.
+    if (!holding) return;
     replayPanel.hidden = true;
     if (page.running) {
       watchNext = path;
@@ -550,7 +554,7 @@
   document.getElementById('open-replay').addEventListener('change', async (event) => {
     const file = event.target.files[0];
     event.target.value = '';
-    if (!file) return;
+    if (!file || !holding) return;
     // A file larger than the game reads as a replay is refused by its size,
     // before a byte of it comes into the page's memory.
     const largest = Module._ormen_web_largest_replay();
@@ -573,6 +577,7 @@
     await takeLock();
     // Read after the lock: a tab closed just now has written its last.
     await syncStorage(true);
+    holding = true;
     placeCanvas();
     run('game');
   }

@@ -10,7 +10,7 @@ import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
 import {openGame, pageFile, press, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
-import {runHeadless, scratch, verifyReplay} from './support/native.mjs';
+import {fixtureDir, runHeadless, scratch, verifyReplay} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 
 let browser, work;
@@ -87,6 +87,8 @@ test('a hidden tab pauses play and keeps the settings; back, no frames come in a
   }
 });
 
+const kWaitingReplay = 'extrem-stages-1-to-8-frame.txt';
+
 test('a second tab of the page waits until the first is closed', async () => {
   const server = await servePage();
   const first = await openGame(browser, server.url, {query: '?scale=1'});
@@ -96,6 +98,15 @@ test('a second tab of the page waits until the first is closed', async () => {
     await waitForPage(second, () => !document.getElementById('notice').hidden, 10);
     assert.match(await second.$eval('#notice', (n) => n.textContent), /en annan flik/);
     assert.equal(await second.evaluate(() => window.ormenPage.running), '');
+    // A replay opened in the waiting tab is not watched there: a run would
+    // write the play directory the first tab owns.
+    await second.click('#replays-button');
+    await (await second.$('#open-replay')).uploadFile(join(fixtureDir, kWaitingReplay));
+    await first.bringToFront();  // its frames at their pace, the measure of the wait
+    const at = await first.evaluate(() => window.ormenPage.frames);
+    await waitForFrame(first, at + 60);
+    assert.deepEqual(await second.evaluate(() => [window.ormenPage.running, window.ormenPage.frames]),
+                     ['', 0]);
     await first.close();
     await waitForPage(second, (p) => p.running === 'game' && p.frames > 10, 30);
     assert.equal(await second.$eval('#notice', (n) => n.hidden), true);
