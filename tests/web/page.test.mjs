@@ -153,7 +153,8 @@ test('over plain http, without Web Locks, a second tab waits for a closed or kil
     const third = await openGame(own, url, {query: '?scale=1'});
     await waitForPage(third, () => !document.getElementById('notice').hidden, 30);
     const crashed = new Promise((resolve) => second.once('error', resolve));
-    await (await second.target().createCDPSession()).send('Page.crash').catch(() => {});
+    // No answer comes from a crashed page: the crash itself is waited for.
+    (await second.target().createCDPSession()).send('Page.crash').catch(() => {});
     await crashed;
     await waitForPage(third, (p) => p.running === 'game' && p.frames > 10, 30);
     assert.equal(await readText(third, '/ormen/play/replays/' + name), replay);
