@@ -11,6 +11,7 @@
 #include "platform/os/preferences.h"
 #include "platform/web/web_display.h"
 #include "programs/replay_check.h"
+#include "replay/replay_format.h"
 
 namespace {
 
@@ -84,3 +85,7 @@ extern "C" int ormen_web_watch(const char* path) {
   PlaybackOutcome watched;
   return End(display, PlayBackReplay(display, replay, PlaybackMode::Watch, watched));
 }
+
+// The largest replay file the game reads: the page refuses a larger one by
+// its size, before a byte of it is read into the page's memory.
+extern "C" int ormen_web_largest_replay() { return static_cast<int>(ormen::kLargestReplayBytes); }

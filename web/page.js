@@ -60,6 +60,7 @@
   let audio = null;
   let watchNext = null;  // a replay to watch once the game has ended
   let fs = null;
+  let holding = false;   // this tab holds the storage, read in after the lock
 
   function queue(line) {
     page.events.push(line);
@@ -338,7 +339,17 @@
   // One tab at a time plays in the storage: a second waits until the first
   // is closed, and says so.
   function takeLock() {
-    if (!navigator.locks) return Promise.resolve();
+    if (navigator.locks) return takeWebLock();
+    if (window.BroadcastChannel) return takeChannelLock();
+    return Promise.resolve();
+  }
+
+  function sayOtherTab() {
+    say('Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.' +
+        '<br><small>Ormen is open in another tab; it starts here once that tab is closed.</small>');
+  }
+
+  function takeWebLock() {
     return new Promise((resolve) => {
       const hold = () => new Promise(() => {});  // held until the page goes
       navigator.locks.request(kLockName, {ifAvailable: true}, (lock) => {
@@ -346,8 +357,7 @@
           resolve();
           return hold();
         }
-        say('Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.' +
-            '<br><small>Ormen is open in another tab; it starts here once that tab is closed.</small>');
+        sayOtherTab();
         navigator.locks.request(kLockName, () => {
           notice.hidden = true;
           resolve();
@@ -355,6 +365,59 @@
         });
         return null;
       });
+    });
+  }
+
+  // Without Web Locks (a page served over plain http is no secure context)
+  // the tabs settle it among themselves on a BroadcastChannel. A tab that
+  // would start claims the storage and waits a second for an answer: the
+  // tab that holds it answers every claim, and of two tabs claiming at once
+  // the one opened first answers the other. A tab closed or killed answers
+  // no more, so a waiting tab, claiming again each second (and at once when
+  // the holder says it goes), starts within two seconds of its end.
+  const kClaimMilliseconds = 1000;
+  function takeChannelLock() {
+    return new Promise((resolve) => {
+      const channel = new BroadcastChannel(kLockName);
+      const me = {at: Date.now(), id: Math.random()};
+      const before = (a, b) => a.at < b.at || (a.at === b.at && a.id < b.id);
+      let state = 'claiming';  // then 'waiting' or 'holding'
+      let timer = 0;
+      let waited = false;
+      const claim = () => {
+        clearTimeout(timer);
+        state = 'claiming';
+        channel.postMessage({claim: me});
+        timer = setTimeout(() => {
+          state = 'holding';
+          if (waited) notice.hidden = true;
+          // Told when the page goes, so that a waiting tab starts at once.
+          window.addEventListener('pagehide', () => channel.postMessage({gone: true}));
+          resolve();
+        }, kClaimMilliseconds);
+      };
+      const wait = () => {
+        clearTimeout(timer);
+        state = 'waiting';
+        if (!waited) sayOtherTab();
+        waited = true;
+        timer = setTimeout(claim, kClaimMilliseconds);
+      };
+      channel.onmessage = (event) => {
+        const message = event.data;
+        if (state === 'holding') {
+          if (message.claim) channel.postMessage({held: true});
+        } else if (state === 'claiming') {
+          if (message.held || message.claim && before(message.claim, me)) {
+            wait();
+          } else if (message.claim) {
+            channel.postMessage({claim: me});  // the other tab, opened later, waits
+          }
+        } else if (message.gone) {
+          claim();
+        }
+      };
+      claim();
     });
   }
 
@@ -416,6 +479,9 @@
   // Watches a replay: the game in play ends first, as a closed window ends
   // it (its settings kept, a game in play kept as a cut replay).
   function watch(path) {
+    // A tab waiting for another to close runs nothing: a run writes the
+    // play directory, which the other tab owns.
+    if (!holding) return;
     replayPanel.hidden = true;
     if (page.running) {
       watchNext = path;
@@ -489,7 +555,16 @@
   document.getElementById('open-replay').addEventListener('change', async (event) => {
     const file = event.target.files[0];
     event.target.value = '';
-    if (!file) return;
+    if (!file || !holding) return;
+    // A file larger than the game reads as a replay is refused by its size,
+    // before a byte of it comes into the page's memory.
+    const largest = Module._ormen_web_largest_replay();
+    if (file.size > largest) {
+      say(`Filen är för stor för en repris: ${file.size} byte, högst ${largest}.` +
+          `<br><small>The file is too large for a replay: ${file.size} bytes, at most ` +
+          `${largest}.</small>`, 'Stäng', () => canvas.focus());
+      return;
+    }
     fs.writeFile(kWatchFile, new Uint8Array(await file.arrayBuffer()));
     watch(kWatchFile);
   });
@@ -503,6 +578,7 @@
     await takeLock();
     // Read after the lock: a tab closed just now has written its last.
     await syncStorage(true);
+    holding = true;
     placeCanvas();
     run('game');
   }

@@ -38,6 +38,9 @@ add_executable(ormen_web programs/web_main.cpp programs/replay_check.cpp)
 target_link_libraries(ormen_web PRIVATE ormen_game)
 set_target_properties(ormen_web PROPERTIES OUTPUT_NAME ormen RUNTIME_OUTPUT_DIRECTORY ${ORMEN_WEB_DIR})
 set(ORMEN_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/platform/web/web_backend.js)
+# The storage's sync with its failures told (after -lidbfs.js, whose sync it
+# replaces).
+set(ORMEN_WEB_STORAGE ${PROJECT_SOURCE_DIR}/platform/web/web_storage.js)
 # Asyncify lets the game's loops wait for the frame deep inside their calls
 # as they do on the desktop: the wait (and fsync, which writes the storage)
 # gives the browser its turn and comes back at the next frame.
@@ -50,11 +53,12 @@ target_link_options(ormen_web PRIVATE
   -sINVOKE_RUN=0
   -sFILESYSTEM=1
   -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=['_ormen_web_play','_ormen_web_watch','_malloc','_free']"
+  "-sEXPORTED_FUNCTIONS=['_ormen_web_play','_ormen_web_watch','_ormen_web_largest_replay','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
-  --js-library ${ORMEN_WEB_LIBRARY}
+  "SHELL:--js-library ${ORMEN_WEB_LIBRARY}"
+  "SHELL:--js-library ${ORMEN_WEB_STORAGE}"
   --embed-file ${PROJECT_BINARY_DIR}/data@/ormen-data)
-set_property(TARGET ormen_web APPEND PROPERTY LINK_DEPENDS ${ORMEN_WEB_LIBRARY})
+set_property(TARGET ormen_web APPEND PROPERTY LINK_DEPENDS ${ORMEN_WEB_LIBRARY} ${ORMEN_WEB_STORAGE})
 
 # The page's own files beside the program.
 foreach(page_file index.html page.js page.css)

@@ -1,6 +1,7 @@
 // The page as the player's session: a hidden tab pauses play and keeps the
 // settings, a second tab waits for the first, the storage outlives a killed
-// browser, and a damaged file in it shows the game's own message.
+// browser, a save the storage refuses or never answers stops the game as a
+// failed fsync does, and a damaged file in it shows the game's own message.
 import assert from 'node:assert/strict';
 import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -8,8 +9,8 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pageFile, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
-import {runHeadless, scratch, verifyReplay} from './support/native.mjs';
+import {openGame, pageFile, press, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {fixtureDir, runHeadless, scratch, verifyReplay} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 
 let browser, work;
@@ -86,6 +87,8 @@ test('a hidden tab pauses play and keeps the settings; back, no frames come in a
   }
 });
 
+const kWaitingReplay = 'extrem-stages-1-to-8-frame.txt';
+
 test('a second tab of the page waits until the first is closed', async () => {
   const server = await servePage();
   const first = await openGame(browser, server.url, {query: '?scale=1'});
@@ -95,12 +98,68 @@ test('a second tab of the page waits until the first is closed', async () => {
     await waitForPage(second, () => !document.getElementById('notice').hidden, 10);
     assert.match(await second.$eval('#notice', (n) => n.textContent), /en annan flik/);
     assert.equal(await second.evaluate(() => window.ormenPage.running), '');
+    // A replay opened in the waiting tab is not watched there: a run would
+    // write the play directory the first tab owns.
+    await second.click('#replays-button');
+    await (await second.$('#open-replay')).uploadFile(join(fixtureDir, kWaitingReplay));
+    await first.bringToFront();  // its frames at their pace, the measure of the wait
+    const at = await first.evaluate(() => window.ormenPage.frames);
+    await waitForFrame(first, at + 60);
+    assert.deepEqual(await second.evaluate(() => [window.ormenPage.running, window.ormenPage.frames]),
+                     ['', 0]);
     await first.close();
     await waitForPage(second, (p) => p.running === 'game' && p.frames > 10, 30);
     assert.equal(await second.$eval('#notice', (n) => n.hidden), true);
   } finally {
     if (!first.isClosed()) await first.close();
     await second.close();
+    await server.close();
+  }
+});
+
+test('over plain http, without Web Locks, a second tab waits for a closed or killed first', async () => {
+  // A name other than 127.0.0.1 and localhost, which the browser takes as
+  // secure: the page over plain http there has no Web Locks.
+  const own = await launchBrowser(['--host-resolver-rules=MAP ormen.test 127.0.0.1']);
+  const server = await servePage();
+  const url = server.url.replace('127.0.0.1', 'ormen.test');
+  try {
+    const first = await openGame(own, url, {query: '?time=43200&scale=1'});
+    assert.deepEqual(await first.evaluate(() => [window.isSecureContext, 'locks' in navigator]),
+                     [false, false]);
+    await waitForPage(first, (p) => p.running === 'game');
+    const second = await openGame(own, url, {query: '?scale=1'});
+    await waitForPage(second, () => !document.getElementById('notice').hidden, 30);
+    assert.match(await second.$eval('#notice', (n) => n.textContent), /en annan flik/);
+    // The first plays a game of no points to its replay while the second waits.
+    await first.bringToFront();
+    await first.evaluate(() => {
+      window.ormenPage.keyAt(720, 'KeyS', 's');
+      window.ormenPage.keyAt(800, 'Space', ' ');
+    });
+    await waitForPage(first, (p) => p.replayNames().length === 1, 120);
+    const name = (await first.evaluate(() => window.ormenPage.replayNames()))[0];
+    const replay = await readText(first, '/ormen/play/replays/' + name);
+    assert.deepEqual(await second.evaluate(() => [window.ormenPage.running, window.ormenPage.frames]),
+                     ['', 0]);
+    // Gone, the first lets the second start, on the storage as the first left it.
+    await first.close();
+    await waitForPage(second, (p) => p.running === 'game' && p.frames > 10, 30);
+    assert.equal(await second.$eval('#notice', (n) => n.hidden), true);
+    assert.deepEqual(await second.evaluate(() => window.ormenPage.replayNames()), [name]);
+    assert.equal(await readText(second, '/ormen/play/replays/' + name), replay);
+    // A tab killed (its renderer crashed: it says nothing as it goes) lets
+    // the next start too.
+    const third = await openGame(own, url, {query: '?scale=1'});
+    await waitForPage(third, () => !document.getElementById('notice').hidden, 30);
+    const crashed = new Promise((resolve) => second.once('error', resolve));
+    // No answer comes from a crashed page: the crash itself is waited for.
+    (await second.target().createCDPSession()).send('Page.crash').catch(() => {});
+    await crashed;
+    await waitForPage(third, (p) => p.running === 'game' && p.frames > 10, 30);
+    assert.equal(await readText(third, '/ormen/play/replays/' + name), replay);
+  } finally {
+    await own.close();
     await server.close();
   }
 });
@@ -261,6 +320,109 @@ test('a replay is in storage once kept: it outlives a killed browser', async () 
     assert.equal(await readText(page, '/ormen/play/replays/' + name), text);
   });
 });
+
+// Every entry of the page's database as it is stored (the game's files and
+// directories under /ormen), read in the page by a connection of its own.
+function storedEntries(page) {
+  return retried(() => page.evaluate(() => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('/ormen');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const db = opening.result;
+      const entries = {};
+      const cursor = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').openCursor();
+      cursor.onerror = () => reject(cursor.error);
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) {
+          db.close();
+          resolve(entries);
+          return;
+        }
+        const {mode, timestamp, contents} = at.value;
+        entries[at.key] = {mode, timestamp: timestamp.getTime(), contents: contents ? Array.from(contents) : null};
+        at.continue();
+      };
+    };
+  })));
+}
+
+// Storage that will not take a save, and how it takes saves again.
+const kRefusingStorage = [
+  {
+    what: 'the site\'s storage full (a quota of a byte)',
+    refuse: ({cdp, origin}) => cdp.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1}),
+    allow: ({cdp, origin}) => cdp.send('Storage.overrideQuotaForOrigin', {origin}),
+  },
+  {
+    // Another connection's transaction over the same files, kept going
+    // with one read after another: the save's transaction never starts,
+    // and the game's time limit for a flush ends it.
+    what: 'the storage not answering (held by a transaction that does not end)',
+    refuse: ({page}) => page.evaluate(() => new Promise((resolve, reject) => {
+      const opening = indexedDB.open('/ormen');
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const store = opening.result.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+        window.holdStorage = true;
+        const again = () => {
+          if (window.holdStorage) store.get('/ormen/play').onsuccess = again;
+        };
+        again();
+        resolve();
+      };
+    })),
+    allow: ({page}) => page.evaluate(() => { window.holdStorage = false; }),
+  },
+];
+
+for (const storage of kRefusingStorage) {
+  test(`a save fails with "Device I/O error", the storage as it was: ${storage.what}`, async () => {
+    const server = await servePage();
+    const page = await openGame(browser, server.url, {query: '?time=9021&scale=1&hold=1950'});
+    // What the game tells on its standard error (the page's console).
+    const stopped = new Promise((resolve, reject) => {
+      page.on('console', (m) => m.text().includes('Device I/O error') && resolve(m.text()));
+      setTimeout(() => reject(new Error('the game told no "Device I/O error"')), 120000).unref();
+    });
+    stopped.catch(() => {});
+    const cdp = await page.target().createCDPSession();
+    const context = {page, cdp, origin: new URL(server.url).origin};
+    try {
+      // A highscore (as in the killed browser's test), its name typed; the
+      // game stands before the Enter that saves it while the storage is
+      // made to refuse.
+      await page.evaluate(() => {
+        const p = window.ormenPage;
+        p.keyAt(720, 'KeyS', 's');
+        p.keyAt(800, 'Space', ' ');
+        p.keyAt(1900, 'KeyK', 'K');
+        p.keyAt(1960, 'Enter', 'Enter');
+      });
+      await waitForPage(page, (p) => p.held === 1950, 90);
+      const before = await storedEntries(page);
+      assert.ok('/ormen/play/hi2.dat' in before, 'the table is in storage');
+      await storage.refuse(context);
+      await page.evaluate(() => { window.ormenPage.holdAt = -1; });
+      // The game stops on the save as on a failed fsync: the message on its
+      // screen until a key, then the page says it.
+      assert.equal(await stopped, 'ormen: Device I/O error (hi2.dat)');
+      await press(page, 'Enter');
+      await waitForPage(page, (p) => p.running === '' && p.lastRun !== null, 60);
+      const run = await page.evaluate(() => window.ormenPage.lastRun);
+      assert.notEqual(run.status, 0);
+      assert.equal(run.message, 'Device I/O error (hi2.dat)');
+      assert.match(await page.$eval('#notice', (n) => n.textContent), /Device I\/O error \(hi2\.dat\)/);
+      // Nothing of the failed save is stored.
+      await storage.allow(context);
+      assert.deepEqual(await storedEntries(page), before);
+    } finally {
+      await cdp.detach();
+      await page.close();
+      await server.close();
+    }
+  });
+}
 
 test('what a save cut short left in storage is gone at the next start', async () => {
   const server = await servePage();

@@ -1,8 +1,9 @@
 // A replay recorded on the desktop, opened in the page as a player opens a
 // file, plays there to the same end: the same playfield and score at the
-// same frames as ormen-headless --replay shows them.
+// same frames as ormen-headless --replay shows them. A file too large for a
+// replay is refused by its size, unread.
 import assert from 'node:assert/strict';
-import {writeFileSync} from 'node:fs';
+import {closeSync, ftruncateSync, openSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
@@ -84,6 +85,49 @@ test('a paused replay of a billion frames is watched at once, its version told e
                             'played by 2.01'), note);
     assert.ok(!lines.some((line) => /[\x00-\x1f\x7f]/.test(line)), JSON.stringify(lines));
   } finally {
+    await page.close();
+  }
+});
+
+// The page's memory: the JavaScript heap with its array buffers (the
+// in-memory file system's files are such) and the game's own memory.
+async function pageMemory(page, cdp) {
+  await cdp.send('HeapProfiler.collectGarbage');
+  const {usedSize, backingStorageSize} = await cdp.send('Runtime.getHeapUsage');
+  const wasm = await page.evaluate(() => window.Module.HEAPU8.length);
+  return usedSize + backingStorageSize + wasm;
+}
+
+test('a file larger than a replay can be is refused unread, the game going on', async () => {
+  // 64 MiB of nothing (a sparse file: no disk used), 16 times the largest
+  // replay the game reads.
+  const size = 64 << 20;
+  const path = join(work.dir, 'large.txt');
+  const descriptor = openSync(path, 'w');
+  ftruncateSync(descriptor, size);
+  closeSync(descriptor);
+
+  const page = await openGame(browser, server.url, {query: '?scale=1'});
+  const cdp = await page.target().createCDPSession();
+  try {
+    await waitForPage(page, (p) => p.frames > 10);
+    const before = await pageMemory(page, cdp);
+    await page.click('#replays-button');
+    await (await page.$('#open-replay')).uploadFile(path);
+    await waitForPage(page, () => !document.getElementById('notice').hidden, 30);
+    const notice = await page.$eval('#notice', (n) => n.textContent);
+    assert.match(notice, new RegExp(`för stor för en repris: ${size} byte, högst 4194304`));
+    assert.match(notice, new RegExp(`too large for a replay: ${size} bytes, at most 4194304`));
+    const grown = (await pageMemory(page, cdp)) - before;
+    assert.ok(grown < size / 4, `the page's memory grew by ${grown} bytes`);
+    // Nothing of it was written, and the game in play goes on.
+    assert.equal(await page.evaluate(() => window.Module.FS.analyzePath('/tmp/watch.txt').exists),
+                 false);
+    const frames = await page.evaluate(() => window.ormenPage.frames);
+    await waitForPage(page, (p, f) => p.running === 'game' && p.frames > f + 10, 30, frames);
+    assert.equal(await page.evaluate(() => window.ormenPage.lastRun), null);
+  } finally {
+    await cdp.detach();
     await page.close();
   }
 });
