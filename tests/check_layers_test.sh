@@ -50,6 +50,29 @@ expect 0 programs/a.cpp platform/web/web_display.h
 expect 1 core/a.cpp platform/display.h
 expect 0 tests/a.cpp platform/sdl/sdl_display.h
 
+# No backend includes another, nor does the window's shared frame or anything
+# below the programs name one; the backends reach the machine's contract and
+# the windowed ones the shared frame.
+backend_headers=(platform/headless/headless_display.h platform/sdl/sdl_display.h
+                 platform/web/web_display.h)
+for from in platform/headless platform/sdl platform/web; do
+  for header in "${backend_headers[@]}"; do
+    [ "${header%/*}" = "$from" ] && continue
+    expect 1 "$from/a.cpp" "$header"
+  done
+  expect 0 "$from/a.cpp" platform/machine/display_backend.h
+done
+for from in platform/machine platform/window platform/os platform/files core presentation \
+  records replay app; do
+  for header in "${backend_headers[@]}"; do expect 1 "$from/a.cpp" "$header"; done
+done
+expect 0 programs/a.cpp platform/headless/headless_display.h
+expect 0 platform/sdl/a.cpp platform/window/windowed_display.h
+expect 0 platform/web/a.cpp platform/window/windowed_display.h
+expect 1 platform/headless/a.cpp platform/window/windowed_display.h
+expect 1 platform/machine/a.cpp platform/window/windowed_display.h
+expect 1 core/a.cpp platform/window/windowed_display.h
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures of the layer checks went wrong"
   exit 1

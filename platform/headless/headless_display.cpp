@@ -24,7 +24,8 @@ bool IsUtf8BeyondAscii(const std::string& text) {
 
 }  // namespace
 
-HeadlessDisplay::HeadlessDisplay(HeadlessOptions options) : options_(options) {}
+HeadlessDisplay::HeadlessDisplay(HeadlessOptions options)
+    : Display(static_cast<DisplayBackend&>(*this)), options_(options) {}
 
 void HeadlessDisplay::QueueKey(const std::string& key_text) {
   PushKey(IsUtf8BeyondAscii(key_text) ? Cp437(key_text) : key_text);

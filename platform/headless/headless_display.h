@@ -28,16 +28,11 @@ struct HeadlessSound {
   double seconds;
 };
 
-class HeadlessDisplay : public Display {
+// Its own backend (platform/machine/display_backend.h) and the Display made
+// with it.
+class HeadlessDisplay : protected DisplayBackend, public Display {
  public:
   explicit HeadlessDisplay(HeadlessOptions options = {});
-
-  // What tests ask of the display beyond the game's services.
-  using Display::CurrentColour;
-  using Display::CursorColumn;
-  using Display::CursorRow;
-  using Display::KeyWaiting;
-  using Display::WaitingForTypedKey;
 
   // One KeyText, now. UTF-8 letters (å, ä, ö, ...) are taken as their code
   // page 437 characters; "\0H" style texts are extended keys.
@@ -76,9 +71,12 @@ class HeadlessDisplay : public Display {
   const std::vector<std::string>& TerminalLines() const { return terminal_lines_; }
 
  protected:
+  // The backend: time moves by frames, and nothing waits.
   void NextFrame() override;
   double ClockSeconds() override;
   void TerminalLine(const std::string& utf8_line) override;
+  void WaitAfterFatalStop() override {}
+  void ModeChanged() override {}
   void AfterFrame() override;
   void SoundAnnounced(SoundEvent event, long frame) override;
   // Any number of frames up to the frame limit and the next timed key's,

@@ -32,7 +32,9 @@ constexpr long kLastFrame = std::numeric_limits<long>::max();
 
 }  // namespace
 
-Display::Display() : registers_(DefaultColourRegisters()), random_state_(kRandomStart) {
+Display::Display(DisplayBackend& backend)
+    : backend_(backend), registers_(DefaultColourRegisters()), random_state_(kRandomStart) {
+  backend_.input_ = &input_;
   text_screen_.fill(' ');
 }
 
@@ -64,7 +66,7 @@ void Display::SetVideoMode(VideoMode mode) {
   current_colour_ = 15;
   cursor_row_ = 1;
   cursor_column_ = 1;
-  ModeChanged();
+  backend_.ModeChanged();
 }
 
 void Display::ClearScreen() {
@@ -190,11 +192,11 @@ void Display::WaitVerticalRetrace() { AdvanceFrame(); }
 
 void Display::AdvanceFrame() {
   in_frame_wait_ = true;
-  NextFrame();
+  backend_.NextFrame();
   in_frame_wait_ = false;
   frames_.fetch_add(1, std::memory_order_relaxed);
   last_poll_empty_ = false;
-  AfterFrame();
+  backend_.AfterFrame();
   if (route_ != nullptr) route_->FrameEnded(*this);
   TakeProcessSignals();
   EndIfAsked();
@@ -205,7 +207,7 @@ void Display::TakeProcessSignals() {
   if (EndSignalCame()) orderly_end_requested_ = true;
   // Play stopped from outside pauses when it goes on, as when the window
   // loses the focus: the player may not be back at the keyboard yet.
-  if (TakeContinueSignal()) NoteFocusLost();
+  if (TakeContinueSignal()) TakePlayerFocusLoss();
 }
 
 void Display::EndIfAsked() {
@@ -225,7 +227,7 @@ void Display::SaveIfAsked() {
 
 // --- Keyboard
 
-void Display::PushKey(const Text& key_text) {
+void Display::TakePlayerKey(const Text& key_text) {
   if (key_text.empty()) return;
   if (route_ != nullptr && !route_->PlayerKey(key_text)) return;
   Enqueue(key_text);
@@ -249,7 +251,7 @@ std::vector<Text> Display::QueuedKeys() const {
   return queued;
 }
 
-void Display::NoteFocusLost() {
+void Display::TakePlayerFocusLoss() {
   if (route_ != nullptr && !route_->PlayerFocusLost()) return;
   FeedFocusLoss();
 }
@@ -263,7 +265,7 @@ bool Display::TakeFocusLoss() { return std::exchange(focus_lost_, false); }
 
 void Display::HoldFrame() {
   in_frame_wait_ = true;
-  NextFrame();
+  backend_.NextFrame();
   in_frame_wait_ = false;
   // The window closed while the game stands still ends it all the same.
   TakeProcessSignals();
@@ -309,7 +311,7 @@ void Display::PassQuietFrames() {
   // whose end brings the key (or the end), and the signals are taken there.
   const long quiet = std::min(route_->QuietFrames(*this), kLastFrame - Frame() - 1);
   if (quiet <= 0) return;
-  const long passed = SkipFrames(quiet);
+  const long passed = backend_.SkipFrames(quiet);
   if (passed > 0) frames_.fetch_add(std::min(passed, quiet), std::memory_order_relaxed);
 }
 
@@ -335,7 +337,7 @@ double FrameClockTimeOfDay(double start_of_day, long long ticks) {
 }
 
 float Display::TimeOfDay() {
-  const double seconds = ClockSeconds();
+  const double seconds = backend_.ClockSeconds();
   long hundredths = static_cast<long>(std::floor(seconds * 100.0 + 1e-6)) % kHundredthsPerDay;
   if (hundredths < 0) hundredths += kHundredthsPerDay;
   return static_cast<float>(static_cast<double>(hundredths) / 100.0);
@@ -362,7 +364,7 @@ void Display::EndProgram(int exit_status) {
   throw ProgramStop{exit_status, {}, false};
 }
 
-void Display::StopRun() {
+void Display::StopTheRun() {
   if (!terminal_line_.empty()) FlushTerminalLine();
   throw ProgramStop{0, {}, true};
 }
@@ -385,7 +387,7 @@ void Display::FatalStop(const std::string& message, const std::string& file_name
     PrintText("Hit any key to return to system");
     // An end asked for from outside (the close button, a signal) does not
     // wait for a key that may never come: a logout would wait for SIGKILL.
-    if (!ending_ && !EndSignalCame()) WaitAfterFatalStop();
+    if (!ending_ && !EndSignalCame()) backend_.WaitAfterFatalStop();
   }
   throw ProgramStop{1, message, false};
 }

@@ -3,34 +3,11 @@
 // modes (640x480x16 for play, 320x200x256 for the title), its colour
 // registers, a text grid, a key queue and a frame clock.
 //
-// Display keeps all of that state and does all the drawing. A backend derives
-// from it and only shows frames, collects keys and keeps time: the SDL window
-// for players (platform/sdl/sdl_display.h) and the headless one for tests
-// (platform/headless/headless_display.h).
-//
-// The backends' contract (the protected part below):
-// - Each frame the Display calls NextFrame() once: the backend waits until
-//   the frame's boundary (never spinning), shows FrameBuffer() through the
-//   colour registers as they are now (DrawnRows() tells which rows can have
-//   changed since ForgetDrawn()), and hands over what arrived meanwhile:
-//   keys with PushKey(), a lost focus with NoteFocusLost(), a close with
-//   RequestOrderlyEnd(). Then the Display counts the frame and calls
-//   AfterFrame(), still inside the frame.
-// - ClockSeconds() gives the time of day, TerminalLine() takes the text
-//   screen's lines, ModeChanged() says that the mode (and so the size) has
-//   changed, WaitAfterFatalStop() shows the stop's message until a key.
-// - SoundAnnounced(event, frame) hears each sound the game announces
-//   (AnnounceSound), with the frame whose picture first shows what it marks.
-//   A backend may play it or collect it; it never waits there, and the
-//   default does nothing: a sound changes nothing the game sees.
-// - A backend reads the frame, the registers and the mode, and never draws,
-//   sets a register, moves the text cursor or reads the game's key queue: the
-//   game's state is the Display's alone. It ends the run only through
-//   RequestOrderlyEnd() or StopRun(), never by throwing of its own.
-// - A backend needs nothing but this header (platform/machine/) and, for a
-//   window, the window parts without a toolkit in platform/window/ (what
-//   changed, the sharp scaler, the frame clock, the gamepad's repeat, the
-//   icon); scripts/check-layers holds it to that.
+// Display keeps all of that state and does all the drawing; what the game
+// calls is its public part. It holds a backend (platform/machine/
+// display_backend.h, which says the backends' contract) that only shows
+// frames, collects keys and keeps time: the SDL window, the web page and the
+// headless display for tests and ormen-headless.
 #pragma once
 
 #include <algorithm>
@@ -44,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/machine/display_backend.h"
 #include "platform/machine/rgb.h"
 #include "platform/machine/sound_events.h"
 #include "platform/machine/text.h"
@@ -113,8 +91,10 @@ class KeyRoute {
 
 class Display {
  public:
-  Display();
-  virtual ~Display();
+  // The display of `backend`, which must outlive it (a backend class makes
+  // its Display with itself).
+  explicit Display(DisplayBackend& backend);
+  ~Display();
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
 
@@ -196,7 +176,7 @@ class Display {
   // --- Sound: the game marks a moment (food eaten, a menu's cursor moved)
   // for the backend to play; returns at once and changes nothing the game
   // sees. The frame is the next one, which shows what the sound marks.
-  void AnnounceSound(SoundEvent event) { SoundAnnounced(event, Frame() + 1); }
+  void AnnounceSound(SoundEvent event) { backend_.SoundAnnounced(event, Frame() + 1); }
 
   // --- Clock and random numbers
   float TimeOfDay();
@@ -242,59 +222,37 @@ class Display {
   long Frame() const { return frames_.load(std::memory_order_relaxed); }
   // The text screen's characters (code page 437), row r column c from 0.
   std::uint8_t TextScreenChar(int row, int column) const;
-
- protected:
-  // --- For the backends: the keys they collect, and what tests ask of them.
-  // A key the player typed: through the route, if any, into the queue
-  // (dropped when the queue is full).
-  void PushKey(const Text& key_text);
-  // The window lost the keyboard focus or was minimised.
-  void NoteFocusLost();
+  // Whether a key waits in the queue.
   bool KeyWaiting() const { return key_count_ > 0; }
   // Whether the game waits in WaitKeyChar, for a character to be typed
   // (the name entry does): a backend may offer a keyboard, a phone's.
   bool WaitingForTypedKey() const { return waiting_for_char_; }
+  // The drawing colour and the text cursor (row and column from 1).
   std::int16_t CurrentColour() const { return current_colour_; }
   int CursorRow() const { return cursor_row_; }
   int CursorColumn() const { return cursor_column_; }
 
-  // Wait for the next frame boundary and show the frame; collect keys with
-  // PushKey while waiting. Called once per frame.
-  virtual void NextFrame() = 0;
-  // Time of day in seconds since midnight.
-  virtual double ClockSeconds() = 0;
-  // A line printed on the text screen, converted to UTF-8, for the terminal.
-  virtual void TerminalLine(const std::string& utf8_line) = 0;
-  // The window shows a fatal stop's message and waits for a key; headless
-  // returns at once.
-  virtual void WaitAfterFatalStop() {}
-  // The mode has changed (the window may need to be opened or resized).
-  virtual void ModeChanged() {}
-  // Called after each frame has been counted (Frame() is the frame just
-  // ended), still inside the frame's wait.
-  virtual void AfterFrame() {}
-  // A sound the game announced; `frame` is the first frame that shows what
-  // it marks (the frame being made). Never waits.
-  virtual void SoundAnnounced(SoundEvent event, long frame) { (void)event, (void)frame; }
-  // Up to `frames` frames of a wait for a key, in which nothing is drawn,
-  // passed at once: their clock and whatever the backend does at each
-  // frame's end, but not shown and not waited for. Returns how many passed
-  // (then counted by the Display, their routes' ends not called); fewer
-  // where one of them must be a frame of its own (a key of the backend's
-  // due, its frame limit). The default, a window's, passes none: a player
-  // sees every frame.
-  virtual long SkipFrames(long frames) { return (void)frames, 0; }
-
-  // A backend asks for an orderly end; it happens at the end of the frame.
-  void RequestOrderlyEnd() { orderly_end_requested_ = true; }
-  // A backend asks for the orderly end's action without the end, at the end
-  // of the frame: the page hidden, which may be the last a browser lets it
-  // run, keeps the settings as an end would.
-  void RequestSavePoint() { save_point_requested_ = true; }
-  // A backend stops the run (headless frame limit).
-  [[noreturn]] void StopRun();
-
  private:
+  // What the backend hands in: the Display's own functions below.
+  class Input final : public BackendInput {
+   public:
+    explicit Input(Display& display) : display_(display) {}
+    void PushKey(const Text& key_text) override { display_.TakePlayerKey(key_text); }
+    void NoteFocusLost() override { display_.TakePlayerFocusLoss(); }
+    void RequestOrderlyEnd() override { display_.orderly_end_requested_ = true; }
+    void RequestSavePoint() override { display_.save_point_requested_ = true; }
+    [[noreturn]] void StopRun() override { display_.StopTheRun(); }
+
+   private:
+    Display& display_;
+  };
+
+  // A key the player typed: through the route, if any, into the queue.
+  void TakePlayerKey(const Text& key_text);
+  // The window lost the keyboard focus: through the route to the game.
+  void TakePlayerFocusLoss();
+  // The backend stops the run (headless frame limit).
+  [[noreturn]] void StopTheRun();
   // Waits for the next frame: the backend's wait, then the count, then an
   // orderly end when one has been asked for.
   void AdvanceFrame();
@@ -338,6 +296,8 @@ class Display {
   // A colour as SetPixel stores it in the current mode.
   std::uint8_t PixelColour(std::int16_t colour) const;
 
+  DisplayBackend& backend_;
+  Input input_{*this};
   VideoMode mode_ = VideoMode::TextScreen;
   int width_ = 0;
   int height_ = 0;

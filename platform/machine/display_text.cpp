@@ -97,7 +97,7 @@ void Display::LineEnd() {
 }
 
 void Display::FlushTerminalLine() {
-  TerminalLine(ToUtf8(terminal_line_));
+  backend_.TerminalLine(ToUtf8(terminal_line_));
   terminal_line_.clear();
 }
 

@@ -20,7 +20,8 @@ constexpr std::int64_t kAltF4EchoNs = 500'000'000;
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(std::move(window_options)) {
+SdlDisplay::SdlDisplay(WindowOptions window_options)
+    : WindowedDisplay(false), window_options_(std::move(window_options)) {
   // The close button is one of the game's ways to end, handled here; SDL
   // must not also turn it into a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -57,7 +58,7 @@ SdlDisplay::SdlDisplay(WindowOptions window_options) : window_options_(std::move
 }
 
 void SdlDisplay::SetSound(bool on) {
-  sound_on_ = on;
+  WindowedDisplay::SetSound(on);
   if (!on) {
     audio_.reset();
     return;
@@ -97,48 +98,21 @@ void SdlDisplay::ModeChanged() {
   clock_.Restart();
 }
 
-void SdlDisplay::NextFrame() {
-  bool close = ShowAndPump();
-  // While the help card shows the game stands still: this frame ends when
-  // a key closes it (or the window, or a signal, ends the game).
-  while (help_shown_ && !close && !EndSignalCame()) close = ShowAndPump();
-  if (close) RequestOrderlyEnd();
-}
+void SdlDisplay::WaitToFrameBoundary() { clock_.WaitNextFrame(FramesPerSecond(CurrentMode())); }
 
-bool SdlDisplay::ShowAndPump() {
-  clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
-  ShowOverlay();
-  if (window_) window_->Present(*this);
-  PumpEvents();
-  return close_requested_;
-}
-
-void SdlDisplay::ShowOverlay() {
+void SdlDisplay::Present(const OverlayCard* card) {
   if (!window_) return;
-  window_->SetOverlay(help_shown_ ? &help_card_ : game_cards_.Shown(*this));
+  window_->SetOverlay(card);
+  window_->Present(*this);
 }
 
-void SdlDisplay::WaitAfterFatalStop() {
-  if (!window_) return;
-  PumpEvents();  // keys typed before the stop do not end the wait
-  if (close_requested_) return;
-  do {
-    clock_.WaitNextFrame(FramesPerSecond(CurrentMode()));
-    window_->Present(*this);
-    PumpEvents();
-  } while (!key_pressed_ && !close_requested_ && !EndSignalCame());
-  fatal_stop_answered_ = key_pressed_;
-}
-
-void SdlDisplay::PumpEvents() {
-  key_pressed_ = false;
-  close_requested_ = false;
+void SdlDisplay::TakeEvents() {
   if (!sdl_started_) return;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
-        close_requested_ = true;
+        OnCloseAsked();
         break;
       case SDL_WINDOWEVENT:
         OnWindowEvent(event.window);
@@ -154,11 +128,7 @@ void SdlDisplay::PumpEvents() {
         gamepads_.OnEvent(event, SDL_GetTicks64());
         break;
       case SDL_TEXTINPUT:
-        if (!window_keys_.OnTextInput()) break;
-        for (const Text& key : KeyTextsOfCharacters(event.text.text)) {
-          PushKey(key);
-          key_pressed_ = true;
-        }
+        OnTypedText(event.text.text);
         break;
       default:
         break;
@@ -171,38 +141,20 @@ void SdlDisplay::OnKeyPress(const SDL_KeyboardEvent& key) {
   const KeyPress press{.key = PcKeyOfScancode(key.keysym.scancode),
                        .modifiers = PcModifiersOf(key.keysym.mod),
                        .repeat = key.repeat != 0};
-  if (IsNewPress(press)) key_pressed_ = true;
-  const WindowKeyAction action = window_keys_.OnKeyPress(press, window_ != nullptr);
-  help_shown_ = window_keys_.HelpShown();
-  switch (action) {
-    case WindowKeyAction::ToggleFullscreen:
-      window_->ToggleFullscreen();
-      break;
-    case WindowKeyAction::ToggleSound:
-      SetSound(!sound_on_);
-      break;
-    case WindowKeyAction::ToGame: {
-      const Text key_text = KeyTextOfPcKey(press.key, press.modifiers);
-      if (key_text.empty()) break;
-      if (press.key == PcKey::F4 && press.modifiers.alt) last_alt_f4_ns_ = MonotonicNanoseconds();
-      PushKey(key_text);
-      break;
-    }
-    case WindowKeyAction::Nothing:
-    case WindowKeyAction::OpenHelp:
-    case WindowKeyAction::CloseHelp:
-      break;  // the help card shows as HelpShown() says, at the next frame
-  }
+  const Text key_text = KeyTextOfPcKey(press.key, press.modifiers);
+  const WindowKeyAction action = WindowedDisplay::OnKeyPress(press, key_text);
+  if (action == WindowKeyAction::ToGame && !key_text.empty() && press.key == PcKey::F4 &&
+      press.modifiers.alt)
+    last_alt_f4_ns_ = MonotonicNanoseconds();
 }
 
 void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
       if ((SDL_GetModState() & KMOD_ALT) == 0) {
-        close_requested_ = true;
+        OnCloseAsked();
       } else if (MonotonicNanoseconds() - last_alt_f4_ns_ > kAltF4EchoNs) {
-        PushKey(KeyTextOfPcKey(PcKey::F4, PcModifiers{.alt = true}));
-        key_pressed_ = true;
+        OnGameKey(KeyTextOfPcKey(PcKey::F4, PcModifiers{.alt = true}));
       }
       break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -223,8 +175,7 @@ void SdlDisplay::OnWindowEvent(const SDL_WindowEvent& event) {
 
 double SdlDisplay::ClockSeconds() { return LocalSecondsOfDay(); }
 
-void SdlDisplay::TerminalLine(const std::string& utf8_line) {
-  if (!utf8_line.empty()) last_terminal_line_ = utf8_line;
+void SdlDisplay::WriteTerminalLine(const std::string& utf8_line) {
   std::fwrite(utf8_line.data(), 1, utf8_line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -61,10 +61,9 @@ void TellPageEnd(int status, const std::string& message) {
 }
 
 WebDisplay::WebDisplay(WebOptions options)
-    : sound_on_(options.sound),
+    : WindowedDisplay(options.sound),
       start_time_of_day_(options.start_time_of_day),
-      picture_(RgbaBytesPixel),
-      help_card_(HelpCard()) {
+      picture_(RgbaBytesPixel) {
   canvas_.assign(static_cast<std::size_t>(canvas_width_) * canvas_height_, 0);
 }
 
@@ -72,28 +71,16 @@ WebDisplay::~WebDisplay() = default;
 
 void WebDisplay::ModeChanged() { picture_.Invalidate(); }
 
-void WebDisplay::NextFrame() {
-  bool close = ShowAndTake();
-  // While the help card shows the game stands still: this frame ends when a
-  // key closes it (or the page ends the game).
-  while (window_keys_.HelpShown() && !close) close = ShowAndTake();
-  if (close) RequestOrderlyEnd();
-}
-
-bool WebDisplay::ShowAndTake() {
-  SleepToBoundary();
-  Show();
-  TakeEvents();
+void WebDisplay::FrameShown() {
   // The name entry waits for typed characters: a phone's keyboard is offered.
   if (WaitingForTypedKey() != typing_told_) {
     typing_told_ = WaitingForTypedKey();
     ormen_web_typing(typing_told_ ? 1 : 0);
   }
   ormen_web_frame(Frame() + 1, ModeNumber(CurrentMode()), work_ms_);
-  return close_requested_;
 }
 
-void WebDisplay::SleepToBoundary() {
+void WebDisplay::WaitToFrameBoundary() {
   // The game's own work since the last wake: its frame's logic and drawing,
   // and the showing of the frame before.
   const double now_ms = emscripten_get_now();
@@ -110,8 +97,8 @@ void WebDisplay::SleepToBoundary() {
   woke_ms_ = emscripten_get_now();
 }
 
-void WebDisplay::Show() {
-  picture_.SetOverlay(window_keys_.HelpShown() ? &help_card_ : game_cards_.Shown(*this));
+void WebDisplay::Present(const OverlayCard* card) {
+  picture_.SetOverlay(card);
   const Canvas canvas{canvas_.data(), canvas_width_, canvas_width_, canvas_height_};
   const std::vector<PixelRect>& drawn = picture_.Present(*this, canvas);
   if (drawn.empty()) return;
@@ -136,8 +123,6 @@ void WebDisplay::ResizeCanvas(int width, int height) {
 }
 
 void WebDisplay::TakeEvents() {
-  key_pressed_ = false;
-  close_requested_ = false;
   if (char* text = ormen_web_take_events(); text != nullptr) {
     const std::vector<PageEvent> events = ParsePageEvents(text);
     std::free(text);
@@ -149,10 +134,8 @@ void WebDisplay::TakeEvents() {
                            .buttons = static_cast<std::uint32_t>(reading[1]),
                            .x = reading[2],
                            .y = reading[3]};
-  for (const WebPadKey& pad_key : gamepads_.Read(pads, NowMilliseconds())) {
-    if (!pad_key.repeat) key_pressed_ = true;
-    if (window_keys_.OnPadKey(pad_key.repeat)) PushKey(pad_key.key);
-  }
+  for (const WebPadKey& pad_key : gamepads_.Read(pads, NowMilliseconds()))
+    OnPadKey(pad_key.key, pad_key.repeat);
 }
 
 void WebDisplay::OnEvent(const PageEvent& event) {
@@ -161,9 +144,7 @@ void WebDisplay::OnEvent(const PageEvent& event) {
       OnKeyPress(event);
       break;
     case PageEventKind::Text:
-      key_pressed_ = true;
-      if (window_keys_.OnTextInput())
-        for (const Text& key : KeyTextsOfCharacters(event.key)) PushKey(key);
+      OnTypedText(event.key);
       break;
     case PageEventKind::Size:
       ResizeCanvas(event.width, event.height);
@@ -179,7 +160,7 @@ void WebDisplay::OnEvent(const PageEvent& event) {
       NoteFocusLost();
       break;
     case PageEventKind::Close:
-      close_requested_ = true;
+      OnCloseAsked();
       break;
     case PageEventKind::Shown:
     case PageEventKind::Unknown:
@@ -192,38 +173,14 @@ void WebDisplay::OnKeyPress(const PageEvent& event) {
       .alt = event.alt, .num_lock = event.num_lock, .ctrl = event.ctrl, .meta = event.meta};
   const KeyPress press{
       .key = PcKeyOfWebCode(event.code), .modifiers = modifiers, .repeat = event.repeat};
-  if (IsNewPress(press)) key_pressed_ = true;
-  switch (window_keys_.OnKeyPress(press, CurrentMode() != VideoMode::TextScreen)) {
-    case WindowKeyAction::ToggleFullscreen:
-      ormen_web_fullscreen();
-      break;
-    case WindowKeyAction::ToggleSound:
-      sound_on_ = !sound_on_;
-      break;
-    case WindowKeyAction::ToGame:
-      PushKey(KeyTextOfWebKeyDown(event.code, event.key, modifiers));
-      break;
-    case WindowKeyAction::Nothing:
-    case WindowKeyAction::OpenHelp:
-    case WindowKeyAction::CloseHelp:
-      break;
-  }
+  WindowedDisplay::OnKeyPress(press, KeyTextOfWebKeyDown(event.code, event.key, modifiers));
 }
 
-void WebDisplay::WaitAfterFatalStop() {
-  if (CurrentMode() == VideoMode::TextScreen) return;
-  TakeEvents();  // keys typed before the stop do not end the wait
-  if (close_requested_) return;
-  do {
-    SleepToBoundary();
-    Show();
-    TakeEvents();
-  } while (!key_pressed_ && !close_requested_);
-}
+void WebDisplay::ToggleFullscreen() { ormen_web_fullscreen(); }
 
 void WebDisplay::SoundAnnounced(SoundEvent event, long frame) {
   (void)frame;  // played at once: the frame it marks is shown within one frame's time
-  if (!sound_on_) return;
+  if (!SoundOn()) return;
   const TimedSound sound{event, 0.0};
   const std::vector<std::int16_t> samples =
       RenderSounds(std::span<const TimedSound>(&sound, 1), SoundSeconds(event));
@@ -238,13 +195,12 @@ double WebDisplay::ClockSeconds() {
 void WebDisplay::AfterFrame() {
   if (start_time_of_day_ >= 0) clock_ticks_ += FrameClockTicks(CurrentMode());
   while (ormen_web_hold(Frame()) != 0) {
-    Show();
+    Present(ShownCard());
     ormen_web_sleep(16);
   }
 }
 
-void WebDisplay::TerminalLine(const std::string& utf8_line) {
-  if (!utf8_line.empty()) last_terminal_line_ = utf8_line;
+void WebDisplay::WriteTerminalLine(const std::string& utf8_line) {
   std::printf("%s\n", utf8_line.c_str());
   ormen_web_terminal(utf8_line.c_str());
 }

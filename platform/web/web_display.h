@@ -24,6 +24,7 @@
 #include "platform/window/overlay_card.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_picture.h"
+#include "platform/window/windowed_display.h"
 
 namespace ormen {
 
@@ -37,40 +38,36 @@ struct WebOptions {
 
 struct PageEvent;
 
-class WebDisplay : public Display {
+class WebDisplay : public WindowedDisplay {
  public:
   explicit WebDisplay(WebOptions options = {});
   ~WebDisplay() override;
 
-  bool SoundOn() const { return sound_on_; }
   // Run when the page is hidden, after the settings' save point is asked for.
   void OnHidden(std::function<void()> action) { on_hidden_ = std::move(action); }
-  // The last line the text screen showed ("" before any).
-  const std::string& LastTerminalLine() const { return last_terminal_line_; }
 
  protected:
-  void NextFrame() override;
+  // The backend's own parts; the frame's shape is WindowedDisplay's.
   double ClockSeconds() override;
-  void TerminalLine(const std::string& utf8_line) override;
-  void WaitAfterFatalStop() override;
   void ModeChanged() override;
   void SoundAnnounced(SoundEvent event, long frame) override;
   // Where the page's tests hold the game at a frame: it stands there, shown,
   // until the page lets it go on.
   void AfterFrame() override;
+  void WaitToFrameBoundary() override;
+  void Present(const OverlayCard* card) override;
+  void TakeEvents() override;
+  bool WindowOpen() const override { return CurrentMode() != VideoMode::TextScreen; }
+  void ToggleFullscreen() override;
+  void WriteTerminalLine(const std::string& utf8_line) override;
+  // Tells the page of the frame, and of a wait for typed keys.
+  void FrameShown() override;
 
  private:
-  // One frame's wait, show and events; true when the page asked for the end.
-  bool ShowAndTake();
-  void SleepToBoundary();
-  void Show();
-  void TakeEvents();
   void OnEvent(const PageEvent& event);
   void OnKeyPress(const PageEvent& event);
-  void Give(const Text& key);
   void ResizeCanvas(int width, int height);
 
-  bool sound_on_;
   double start_time_of_day_;
   long long clock_ticks_ = 0;  // with a start time: the frames' time, in frame clock ticks
   FrameClock clock_;
@@ -78,17 +75,11 @@ class WebDisplay : public Display {
   std::vector<std::uint32_t> canvas_;
   int canvas_width_ = 640;
   int canvas_height_ = 480;
-  WindowKeys window_keys_;
   WebGamepads gamepads_;
-  OverlayCard help_card_;
-  GameCards game_cards_;
-  bool close_requested_ = false;
-  bool key_pressed_ = false;  // a new key press in the events just taken
   bool typing_told_ = false;  // what the page was last told of a wait for typed keys
   std::function<void()> on_hidden_;
   double woke_ms_ = 0;  // when the last frame wait ended
   double work_ms_ = 0;  // the game's work between the last two waits
-  std::string last_terminal_line_;
 };
 
 // A line for the page's terminal and the browser's console.

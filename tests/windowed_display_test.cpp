@@ -1,0 +1,241 @@
+// The frame every windowed backend shares (platform/window/windowed_display.h),
+// through a fake window whose events are a script, one list a frame: the help
+// card that holds the frame, the window's own keys, the wait after a fatal
+// stop, the close, the terminal's last line. The SDL window's and the page's
+// own parts are tested in tests/sdl/ and tests/web/.
+#include "platform/window/windowed_display.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/machine/key_texts.h"
+#include "platform/machine/program_stop.h"
+#include "platform/window/pc_keys.h"
+
+namespace ormen {
+namespace {
+
+// What a backend hands in: a key press (with the characters it types, as a
+// separate text event), a gamepad's key, or a close.
+struct FakeEvent {
+  enum class Kind { Press, Typed, Pad, PadRepeat, Close } kind;
+  PcKey key = PcKey::None;
+  PcModifiers modifiers{};
+  std::string text;
+};
+
+FakeEvent Press(PcKey key, PcModifiers modifiers = {}) {
+  return {FakeEvent::Kind::Press, key, modifiers, {}};
+}
+FakeEvent Typed(std::string text) {
+  return {FakeEvent::Kind::Typed, PcKey::None, {}, std::move(text)};
+}
+FakeEvent Pad(std::string key) { return {FakeEvent::Kind::Pad, PcKey::None, {}, std::move(key)}; }
+FakeEvent PadRepeat(std::string key) {
+  return {FakeEvent::Kind::PadRepeat, PcKey::None, {}, std::move(key)};
+}
+FakeEvent Close() { return {FakeEvent::Kind::Close, PcKey::None, {}, {}}; }
+
+using Script = std::deque<std::vector<FakeEvent>>;
+
+class FakeWindow : public WindowedDisplay {
+ public:
+  FakeWindow() : WindowedDisplay(false) {}
+
+  // Each TakeEvents hands in the next list; once the script is done the
+  // window asks for the end, so that no wait outlasts a failing test.
+  Script script;
+  int events_taken = 0;
+  std::vector<std::string> presented;  // the card each Present showed
+  int boundaries = 0;
+  int fullscreen_toggles = 0;
+  std::vector<std::string> written;
+
+ protected:
+  double ClockSeconds() override { return 0; }
+  void ModeChanged() override {}
+  void AfterFrame() override {}
+  void SoundAnnounced(SoundEvent /*event*/, long /*frame*/) override {}
+  void WaitToFrameBoundary() override { ++boundaries; }
+  void Present(const OverlayCard* card) override {
+    if (card == nullptr)
+      presented.emplace_back("none");
+    else if (card->pixels == HelpCard().pixels)
+      presented.emplace_back("help");
+    else if (card->pixels == PauseCard().pixels)
+      presented.emplace_back("pause");
+    else
+      presented.emplace_back("other");
+  }
+  void TakeEvents() override {
+    ++events_taken;
+    if (script.empty()) {
+      OnCloseAsked();
+      return;
+    }
+    const std::vector<FakeEvent> events = script.front();
+    script.pop_front();
+    for (const FakeEvent& event : events) switch (event.kind) {
+        case FakeEvent::Kind::Press:
+          OnKeyPress({.key = event.key, .modifiers = event.modifiers},
+                     KeyTextOfPcKey(event.key, event.modifiers));
+          break;
+        case FakeEvent::Kind::Typed:
+          OnTypedText(event.text);
+          break;
+        case FakeEvent::Kind::Pad:
+          OnPadKey(event.text, false);
+          break;
+        case FakeEvent::Kind::PadRepeat:
+          OnPadKey(event.text, true);
+          break;
+        case FakeEvent::Kind::Close:
+          OnCloseAsked();
+          break;
+      }
+  }
+  bool WindowOpen() const override { return CurrentMode() != VideoMode::TextScreen; }
+  void ToggleFullscreen() override { ++fullscreen_toggles; }
+  void WriteTerminalLine(const std::string& utf8_line) override { written.push_back(utf8_line); }
+};
+
+// A letter as a keyboard gives it: a press of no key text of its own, then
+// its character.
+std::vector<FakeEvent> Letter(const char* letter) { return {Press(PcKey::None), Typed(letter)}; }
+
+TEST(WindowedDisplay, TheHelpHoldsTheFrameUntilAKeyClosesItAndTheKeyGoesNoFurther) {
+  FakeWindow window;
+  window.SetVideoMode(VideoMode::Mode640x480x16);
+  window.script = {{Press(PcKey::F1)}, {}, {}, Letter("a"), Letter("b")};
+  window.WaitVerticalRetrace();
+  EXPECT_EQ(window.Frame(), 1);
+  EXPECT_FALSE(window.HelpShown());
+  EXPECT_EQ(window.presented, (std::vector<std::string>{"none", "help", "help", "help"}));
+  EXPECT_EQ(window.boundaries, 4) << "each shown frame waits for its boundary";
+  EXPECT_TRUE(window.QueuedKeys().empty()) << "the key that closed the help";
+  window.WaitVerticalRetrace();
+  EXPECT_EQ(window.Frame(), 2);
+  EXPECT_EQ(window.QueuedKeys(), std::vector<Text>{"b"});
+  EXPECT_EQ(window.presented.back(), "none");
+}
+
+TEST(WindowedDisplay, AGamepadButtonClosesTheHelpButNotItsRepeat) {
+  FakeWindow window;
+  window.SetVideoMode(VideoMode::Mode640x480x16);
+  window.script = {{Press(PcKey::F1)}, {PadRepeat("x")}, {Pad("y")}, {Pad("z")}, {Typed("cd")}};
+  window.WaitVerticalRetrace();
+  EXPECT_EQ(window.presented, (std::vector<std::string>{"none", "help", "help"}));
+  EXPECT_TRUE(window.QueuedKeys().empty());
+  window.WaitVerticalRetrace();
+  window.WaitVerticalRetrace();
+  EXPECT_EQ(window.QueuedKeys(), (std::vector<Text>{"z", "c", "d"}));
+}
+
+TEST(WindowedDisplay, TheWindowKeepsItsKeysAndGivesTheGameTheRest) {
+  struct Case {
+    const char* name;
+    bool window_open;
+    std::vector<FakeEvent> events;
+    std::vector<Text> queued;
+    int fullscreen_toggles;
+    bool sound_on;
+  };
+  const PcModifiers alt{.alt = true};
+  for (const Case& c : {
+           Case{"a letter", true, Letter("a"), {"a"}, 0, false},
+           Case{"up", true, {Press(PcKey::Up)}, {kUpKey}, 0, false},
+           Case{"Alt+F4", true, {Press(PcKey::F4, alt)}, {ExtendedKey(107)}, 0, false},
+           Case{"Alt+Enter", true, {Press(PcKey::Enter, alt)}, {}, 1, false},
+           Case{"Alt+Enter on the text screen", false, {Press(PcKey::Enter, alt)}, {}, 0, false},
+           Case{"F1 on the text screen", false, {Press(PcKey::F1)}, {}, 0, false},
+           Case{"F2", true, {Press(PcKey::F2)}, {}, 0, true},
+           Case{"F2 twice", true, {Press(PcKey::F2), Press(PcKey::F2)}, {}, 0, false},
+           Case{"enter", true, {Press(PcKey::Enter)}, {"\r"}, 0, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    FakeWindow window;
+    if (c.window_open) window.SetVideoMode(VideoMode::Mode640x480x16);
+    window.script = {c.events};
+    window.WaitVerticalRetrace();
+    EXPECT_EQ(window.QueuedKeys(), c.queued);
+    EXPECT_EQ(window.fullscreen_toggles, c.fullscreen_toggles);
+    EXPECT_EQ(window.SoundOn(), c.sound_on);
+    EXPECT_FALSE(window.HelpShown());
+    EXPECT_EQ(window.Frame(), 1);
+  }
+}
+
+TEST(WindowedDisplay, AClosedWindowEndsTheProgramInOrderAtTheFramesEnd) {
+  FakeWindow window;
+  window.SetVideoMode(VideoMode::Mode640x480x16);
+  bool action_ran = false;
+  window.SetOrderlyEndAction([&] { action_ran = true; });
+  window.script = {{}, {Close()}};
+  window.WaitVerticalRetrace();
+  try {
+    window.WaitVerticalRetrace();
+    ADD_FAILURE() << "the close did not end the program";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.exit_status, 0);
+    EXPECT_FALSE(stop.stopped);
+  }
+  EXPECT_TRUE(action_ran);
+  EXPECT_EQ(window.Frame(), 2);
+}
+
+TEST(WindowedDisplay, AFatalStopIsShownUntilAKeyNotOneTypedBefore) {
+  struct Case {
+    const char* name;
+    bool window_open;
+    Script script;
+    int presented;  // the frames the wait showed
+    bool answered;
+  };
+  for (const Case& c : {
+           Case{"a key", true, {Letter("a"), {}, {}, Letter("b"), Letter("c")}, 3, true},
+           Case{"a gamepad's button", true, {{}, {PadRepeat("x")}, {Pad("y")}}, 2, true},
+           Case{"the window closed", true, {{}, {}, {Close()}}, 2, false},
+           Case{"the window closed before", true, {{Close()}, Letter("a")}, 0, false},
+           Case{"on the text screen", false, {Letter("a")}, 0, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    FakeWindow window;
+    if (c.window_open) window.SetVideoMode(VideoMode::Mode640x480x16);
+    window.script = c.script;
+    try {
+      window.FatalStop(kIllegalFunctionCall);
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.exit_status, 1);
+      EXPECT_EQ(stop.message, kIllegalFunctionCall);
+    }
+    EXPECT_EQ(window.presented.size(), static_cast<std::size_t>(c.presented));
+    EXPECT_EQ(window.FatalStopAnswered(), c.answered);
+    EXPECT_EQ(window.events_taken, c.window_open ? c.presented + 1 : 0);
+    EXPECT_EQ(window.Frame(), 0) << "the wait counts no frame";
+  }
+}
+
+TEST(WindowedDisplay, TheTerminalKeepsItsLastLineThatSaidSomething) {
+  FakeWindow window;
+  EXPECT_EQ(window.LastTerminalLine(), "");
+  window.PrintText("vilbor.img saknas");
+  window.PrintText("");
+  EXPECT_EQ(window.written, (std::vector<std::string>{"vilbor.img saknas", ""}));
+  EXPECT_EQ(window.LastTerminalLine(), "vilbor.img saknas");
+}
+
+TEST(WindowedDisplay, TheGamesPauseCardShowsUnlessTheHelpDoes) {
+  FakeWindow window;
+  window.SetVideoMode(VideoMode::Mode640x480x16);
+  window.ShowPause(true);
+  window.script = {{}, {Press(PcKey::F1)}, Letter("a")};
+  window.WaitVerticalRetrace();
+  window.WaitVerticalRetrace();
+  EXPECT_EQ(window.presented, (std::vector<std::string>{"pause", "pause", "help"}));
+}
+
+}  // namespace
+}  // namespace ormen
