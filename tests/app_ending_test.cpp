@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ending.h"
 #include "tests/support/pixels.h"
@@ -29,9 +31,10 @@ constexpr long kFinalWaitFrames = 18;
 
 const std::string kSettings = "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"Kalle\"\r\n5\r\n";
 
-class ExitSequenceTest : public RecordsTest {
- protected:
-  explicit ExitSequenceTest(HeadlessOptions options = RecordsOptions()) : RecordsTest(options) {
+// The screen as the game leaves it for the sequence, and the sequence run on it.
+class ExitScene : public RecordsScene {
+ public:
+  explicit ExitScene(HeadlessOptions options = RecordsOptions()) : RecordsScene(options) {
     game.difficulty = 5;
     game.recent_names[5] = "Kalle";
     for (int colour = 1; colour <= 14; ++colour) display.WriteColourRegister(colour, 40, 30, 20);
@@ -76,6 +79,8 @@ class ExitSequenceTest : public RecordsTest {
   std::map<long, std::function<void()>> checks;  // run at the end of a frame of the sequence
 };
 
+class ExitSequenceTest : public ::testing::Test, public ExitScene {};
+
 // A check at the end of a frame sees what was drawn before that frame's wait:
 // the state after a stage shows at the end of the frame after its last.
 TEST_F(ExitSequenceTest, WithoutKeysAllStagesRunAndOneDotIsLeft) {
@@ -108,63 +113,86 @@ TEST_F(ExitSequenceTest, WithoutKeysAllStagesRunAndOneDotIsLeft) {
   EXPECT_EQ(WhitePixels(), 1) << "a single white pixel";
 }
 
-TEST_F(ExitSequenceTest, EscAtTheFirstCheckEndsAtOnceWithoutFading) {
-  display.QueueKey(kEscKey);
-  const long frames = RunExit();
-  EXPECT_EQ(save_frame, 0);
-  EXPECT_GE(frames, kFinalWaitFrames);
-  EXPECT_LE(frames, kFinalWaitFrames + 1);
-  EXPECT_EQ(display.ReadColourRegister(5), (Rgb{40, 30, 20})) << "the screen was not faded";
-  EXPECT_EQ(display.GetPixel(300, 440), kWhite) << "the footer stays";
-}
-
-TEST_F(ExitSequenceTest, EscDuringTheSlideSkipsTheRestButSaves) {
-  display.QueueKeyAt(start + kFadeOutFrames + 10, kEscKey);
-  const long frames = RunExit();
-  EXPECT_EQ(save_frame, kFadeOutFrames + kSlideFrames);
-  EXPECT_GE(frames - save_frame, kFinalWaitFrames);
-  EXPECT_EQ(WhitePixelsInRow(240), 0) << "no lines were drawn";
-  EXPECT_EQ(WhitePixelsInRow(206), 441) << "the banner finished its slide";
-}
-
-TEST_F(ExitSequenceTest, OtherKeyIsTakenAtTheNextCheckWithoutStopping) {
-  display.QueueKeyAt(start + kFadeOutFrames + 10, "x");
-  const long frames = RunExit();
-  EXPECT_EQ(save_frame, kWholeAnimation);
-  EXPECT_GE(frames - save_frame, kFinalWaitFrames);
-  EXPECT_FALSE(display.KeyWaiting()) << "the key was taken";
-  EXPECT_EQ(WhitePixels(), 1);
-}
-
-TEST_F(ExitSequenceTest, EscAfterAnotherKeyStopsOneCheckLater) {
-  display.QueueKeyAt(start + kFadeOutFrames + 10, "x");
-  display.QueueKeyAt(start + kFadeOutFrames + 11, kEscKey);
-  RunExit();
-  EXPECT_EQ(save_frame, kFadeOutFrames + kSlideFrames + kGrowFrames);
-  EXPECT_EQ(WhitePixelsInRow(200), 640) << "the lines were grown";
-  EXPECT_EQ(WhitePixelsInRow(240), 640);
-  EXPECT_EQ(WhitePixelsInRow(206), 441) << "but did not close in on the banner";
-}
-
-TEST_F(ExitSequenceTest, EscDuringTheLastStageChangesNothing) {
-  display.QueueKeyAt(start + kWholeAnimation - 10, kEscKey);
-  RunExit();
-  EXPECT_EQ(save_frame, kWholeAnimation);
-  EXPECT_EQ(WhitePixels(), 1);
-}
-
-class ExitAtMidnightTest : public ExitSequenceTest {
- protected:
-  ExitAtMidnightTest() : ExitSequenceTest(RecordsOptions(86400.0 - 0.1)) {}
+// Keys given at frames of the sequence, and what the sequence then did.
+struct KeysCase {
+  const char* name;
+  std::vector<std::pair<long, std::string>> keys;  // each at a frame of the sequence
+  long save_frame;  // the frames of the sequence before the settings were saved
+  bool faded;       // the colours faded out; else the screen as it was
+  bool keys_taken;  // no key left waiting (the last stage reads none)
+  std::vector<std::pair<int, int>> white_rows;  // rows and their white pixels at the end
+  int white_pixels;                             // in all at the end; -1: not counted
 };
 
-TEST_F(ExitAtMidnightTest, FinalWaitEndsAfterMidnightToo) {
-  display.QueueKey(kEscKey);
-  const long frames = RunExit();
-  EXPECT_EQ(save_frame, 0);
+TEST(ExitSequence, KeysBetweenTheStages) {
+  const KeysCase cases[] = {
+      {"Esc at the first check ends at once without fading, the footer left whole",
+       {{0, kEscKey}},
+       0,
+       false,
+       true,
+       {{440, 591}},
+       -1},
+      {"Esc during the slide skips the rest, without the lines, but saves",
+       {{kFadeOutFrames + 10, kEscKey}},
+       kFadeOutFrames + kSlideFrames,
+       true,
+       true,
+       {{206, 441}, {240, 0}},
+       -1},
+      {"another key is taken at the next check without stopping",
+       {{kFadeOutFrames + 10, "x"}},
+       kWholeAnimation,
+       true,
+       true,
+       {},
+       1},
+      {"Esc after another key stops one check later: the lines grown, not closed in",
+       {{kFadeOutFrames + 10, "x"}, {kFadeOutFrames + 11, kEscKey}},
+       kFadeOutFrames + kSlideFrames + kGrowFrames,
+       true,
+       true,
+       {{200, 640}, {240, 640}, {206, 441}},
+       -1},
+      {"Esc during the last stage changes nothing",
+       {{kWholeAnimation - 10, kEscKey}},
+       kWholeAnimation,
+       true,
+       false,
+       {},
+       1},
+  };
+  for (const KeysCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExitScene scene;
+    for (const auto& [frame, key] : c.keys) scene.display.QueueKeyAt(scene.start + frame, key);
+    const long frames = scene.RunExit();
+    EXPECT_EQ(scene.save_frame, c.save_frame);
+    EXPECT_GE(frames - scene.save_frame, kFinalWaitFrames);
+    EXPECT_LE(frames - scene.save_frame, kFinalWaitFrames + 1);
+    EXPECT_EQ(scene.display.KeyWaiting(), !c.keys_taken);
+    if (c.faded) {
+      EXPECT_TRUE(scene.FadedOut());
+    } else {
+      EXPECT_EQ(scene.display.ReadColourRegister(5), (Rgb{40, 30, 20}))
+          << "the screen was not faded";
+    }
+    for (const auto& [row, white] : c.white_rows)
+      EXPECT_EQ(scene.WhitePixelsInRow(row), white) << "row " << row;
+    if (c.white_pixels >= 0) {
+      EXPECT_EQ(scene.WhitePixels(), c.white_pixels);
+    }
+  }
+}
+
+TEST(ExitSequence, FinalWaitEndsAfterMidnightToo) {
+  ExitScene scene(RecordsOptions(86400.0 - 0.1));
+  scene.display.QueueKey(kEscKey);
+  const long frames = scene.RunExit();
+  EXPECT_EQ(scene.save_frame, 0);
   EXPECT_GE(frames, kFinalWaitFrames);
   EXPECT_LE(frames, kFinalWaitFrames + 1);
-  EXPECT_LT(display.TimeOfDay(), 1.0F) << "the clock went past midnight";
+  EXPECT_LT(scene.display.TimeOfDay(), 1.0F) << "the clock went past midnight";
 }
 
 }  // namespace

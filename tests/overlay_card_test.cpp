@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/machine/display.h"
 
@@ -30,31 +31,52 @@ bool LineDrawn(const OverlayCard& card, int index, const Text& text, std::uint8_
   return true;
 }
 
-TEST(OverlayCard, TheHelpNamesEveryKeyInSwedishWithTheEnglishBeneath) {
+// Whether `line` is a Swedish line of the card naming `swedish` with its
+// English beneath naming `english`.
+bool NamedInBoth(const std::vector<CardLine>& lines, std::size_t line, const std::string& swedish,
+                 const std::string& english) {
+  return line + 1 < lines.size() && !lines[line].note &&
+         lines[line].text.find(Cp437(swedish)) != Text::npos && lines[line + 1].note &&
+         lines[line + 1].text.find(Cp437(english)) != Text::npos;
+}
+
+TEST(OverlayCard, TheHelpIsInSwedishWithTheEnglishBeneathEachLine) {
   const std::vector<CardLine> lines = HelpLines();
-  struct Case {
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(NamedInBoth(lines, 0, "Hjälp", "Help")) << "the card's heading";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(ToUtf8(lines[i].text));
+    if (lines[i].text.empty()) {
+      EXPECT_FALSE(lines[i].note) << "a blank line is no one's English";
+    } else if (lines[i].note) {
+      ASSERT_GT(i, 0u);
+      EXPECT_FALSE(lines[i - 1].note) << "English stands beneath its Swedish line";
+      EXPECT_FALSE(lines[i - 1].text.empty());
+    } else {
+      ASSERT_LT(i + 1, lines.size());
+      EXPECT_TRUE(lines[i + 1].note) << "the English beneath";
+    }
+  }
+}
+
+// Every key the player has (README's table of keys) is named on the card,
+// in a Swedish line and in the English beneath it.
+TEST(OverlayCard, TheHelpNamesEveryKeyInBothLanguages) {
+  const std::vector<CardLine> lines = HelpLines();
+  struct Key {
     const char* swedish;
     const char* english;
   };
-  for (const Case& c :
-       {Case{"Hjälp", "Help"},
-        Case{"Piltangenter, numeriskt 8 4 6 2: styr ormen",
-             "Arrow keys, keypad 8 4 6 2: steer the snake"},
-        Case{"Menyerna: Upp, Ned och Enter, eller s l a", "Menus: Up, Down and Enter, or s l a"},
-        Case{"Namn: Tab hämtar de senaste namnen", "Name entry: Tab recalls the last names"},
-        Case{"Enter: paus, valfri tangent fortsätter", "Enter: pause, any key goes on"},
-        Case{"Alt+Enter: helskärm på och av", "Alt+Enter: fullscreen on and off"},
-        Case{"F2: ljud på och av", "F2: sound on and off"},
-        Case{"Esc: avslutar spelet, Alt+F4: lämnar genast",
-             "Esc: ends the game, Alt+F4: leaves at once"},
-        Case{"F1: den här hjälpen, valfri tangent stänger", "F1: this help, any key closes it"}}) {
-    SCOPED_TRACE(c.english);
-    std::size_t at = 0;
-    while (at < lines.size() && lines[at].text != Cp437(c.swedish)) ++at;
-    ASSERT_LT(at + 1, lines.size()) << "the Swedish line and one beneath it";
-    EXPECT_FALSE(lines[at].note);
-    EXPECT_EQ(lines[at + 1].text, Cp437(c.english));
-    EXPECT_TRUE(lines[at + 1].note);
+  for (const Key& key :
+       {Key{"Piltangenter", "Arrow keys"}, Key{"8 4 6 2", "8 4 6 2"}, Key{"Upp, Ned", "Up, Down"},
+        Key{"s l a", "s l a"}, Key{"Tab", "Tab"}, Key{"Enter: paus", "Enter: pause"},
+        Key{"Alt+Enter", "Alt+Enter"}, Key{"F2", "F2"}, Key{"Esc", "Esc"}, Key{"Alt+F4", "Alt+F4"},
+        Key{"F1", "F1"}}) {
+    SCOPED_TRACE(key.english);
+    bool named = false;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      named = named || NamedInBoth(lines, i, key.swedish, key.english);
+    EXPECT_TRUE(named);
   }
 }
 

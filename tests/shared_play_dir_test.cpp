@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -395,23 +396,36 @@ Launch PrepareLaunch(bool as_nobody) {
   return launch;
 }
 
-class UnusableLock : public ::testing::TestWithParam<UnusableLockFile> {};
+class UnusableLock : public ::testing::TestWithParam<UnusableLockFile> {
+ protected:
+  // The lock file made unusable, Bob's game held at its name entry, Alice's
+  // stopped in its save (at the sync of its new table), then Bob's let go
+  // to come to its own save.
+  void StopAliceInHerSaveAndLetBobGo() {
+    const Launch launch = PrepareLaunch(GetParam().as_nobody);
+    GetParam().make();
+    dir.Write("alice-keys.txt", AliceRun().keys);
+    dir.Write("bob-keys.txt", BobRun().keys);
+    bob_.emplace(HeldAt(BobRun(), "name", "bob"), "bob-out.txt", launch);
+    ASSERT_TRUE(WaitForFile("bob-ready.png")) << dir.Read("bob-out.txt");
+    alice_.emplace("--frames 40000 --keys alice-keys.txt --stop-in-save hi5.dat", "alice-out.txt",
+                   launch);
+    ASSERT_TRUE(alice_->WaitStopped()) << dir.Read("alice-out.txt");
+    Touch("bob-go");
+  }
+
+  testing::PlayDir dir;
+  std::optional<Runner> alice_;
+  std::optional<Runner> bob_;
+};
 
 // Alice's game is stopped in its save (at the sync of its new table) while
 // Bob's comes to save: with the lock file unusable, the directory's lock
 // still makes Bob's game wait for Alice's, and both entries are kept.
 TEST_P(UnusableLock, AGameStoppedInItsSaveIsWaitedForAndBothEntriesKept) {
-  testing::PlayDir dir;
-  const Launch launch = PrepareLaunch(GetParam().as_nobody);
-  GetParam().make();
-  dir.Write("alice-keys.txt", AliceRun().keys);
-  dir.Write("bob-keys.txt", BobRun().keys);
-  Runner bob(HeldAt(BobRun(), "name", "bob"), "bob-out.txt", launch);
-  ASSERT_TRUE(WaitForFile("bob-ready.png")) << dir.Read("bob-out.txt");
-  Runner alice("--frames 40000 --keys alice-keys.txt --stop-in-save hi5.dat", "alice-out.txt",
-               launch);
-  ASSERT_TRUE(alice.WaitStopped()) << dir.Read("alice-out.txt");
-  Touch("bob-go");
+  ASSERT_NO_FATAL_FAILURE(StopAliceInHerSaveAndLetBobGo());
+  Runner& alice = *alice_;
+  Runner& bob = *bob_;
   EXPECT_TRUE(WaitForText("bob-out.txt", kWaitLine, bob)) << dir.Read("bob-out.txt");
   alice.Signal(SIGCONT);
   ASSERT_EQ(alice.Wait(), 0) << dir.Read("alice-out.txt");
@@ -429,17 +443,9 @@ TEST_P(UnusableLock, AGameStoppedInItsSaveIsWaitedForAndBothEntriesKept) {
 // (status 0, saying that it did not save), and writes nothing: Alice's
 // table and settings are hers alone once she goes on.
 TEST_P(UnusableLock, AGameWaitingForAnothersSaveEndsInOrderWithoutWriting) {
-  testing::PlayDir dir;
-  const Launch launch = PrepareLaunch(GetParam().as_nobody);
-  GetParam().make();
-  dir.Write("alice-keys.txt", AliceRun().keys);
-  dir.Write("bob-keys.txt", BobRun().keys);
-  Runner bob(HeldAt(BobRun(), "name", "bob"), "bob-out.txt", launch);
-  ASSERT_TRUE(WaitForFile("bob-ready.png")) << dir.Read("bob-out.txt");
-  Runner alice("--frames 40000 --keys alice-keys.txt --stop-in-save hi5.dat", "alice-out.txt",
-               launch);
-  ASSERT_TRUE(alice.WaitStopped()) << dir.Read("alice-out.txt");
-  Touch("bob-go");
+  ASSERT_NO_FATAL_FAILURE(StopAliceInHerSaveAndLetBobGo());
+  Runner& alice = *alice_;
+  Runner& bob = *bob_;
   ASSERT_TRUE(WaitForText("bob-out.txt", kWaitLine, bob)) << dir.Read("bob-out.txt");
   bob.Signal(SIGTERM);
   EXPECT_EQ(bob.Wait(), 0) << dir.Read("bob-out.txt");

@@ -34,10 +34,11 @@ inline HeadlessOptions RecordsOptions(double start_time_of_day = 43200.0) {
 
 // The game as the menus and records find it: 640x480x16, text colour 5,
 // Difficulty 2, an empty working directory, a target palette that is not
-// black (so that a fade shows) with the screen faded out.
-class RecordsTest : public ::testing::Test {
- protected:
-  explicit RecordsTest(HeadlessOptions options = RecordsOptions())
+// black (so that a fade shows) with the screen faded out. A test of one
+// scene uses RecordsTest; a table of cases makes one scene a row.
+class RecordsScene {
+ public:
+  explicit RecordsScene(HeadlessOptions options = RecordsOptions())
       : display(options), game(display) {
     display.SetVideoMode(VideoMode::Mode640x480x16);
     display.SetColour(5);
@@ -88,6 +89,12 @@ class RecordsTest : public ::testing::Test {
   PlayDir dir{false};
   HeadlessDisplay display;
   Game game;
+};
+
+class RecordsTest : public ::testing::Test, public RecordsScene {
+ protected:
+  explicit RecordsTest(HeadlessOptions options = RecordsOptions()) : RecordsScene(options) {}
+  using RecordsScene::Run;  // not the gtest fixture's own Run()
 };
 
 // A name as it stands in the table: code page 437, blank-padded to 16.
