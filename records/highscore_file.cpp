@@ -20,7 +20,7 @@ static_assert(NameKey.size() == kNameLength);
 constexpr std::int16_t ScoreOffsetFactor = 1723;
 static_assert(ScoreOffsetFactor > 0 && 10 * ScoreOffsetFactor <= 32767);
 
-constexpr std::int16_t kRecordLength = 18;
+constexpr std::int16_t kRecordLength = std::tuple_size_v<StoredHighscore>;
 constexpr std::int16_t kRecords = 10;
 constexpr std::int32_t kTableBytes = kRecordLength * kRecords;
 
@@ -64,18 +64,33 @@ Text HighscoreFileName(Difficulty difficulty) {
   return Cp437("hi" + std::to_string(difficulty) + ".dat");
 }
 
+StoredHighscore StoreHighscore(const HighscoreRecord& slot, std::int16_t record) {
+  StoredHighscore stored{};
+  const Text name = ScrambleName(slot.name, record);
+  for (std::size_t p = 0; p < name.size(); ++p) stored[p] = static_cast<std::uint8_t>(name[p]);
+  const auto score = static_cast<std::uint16_t>(Wrap16(slot.score + ScoreOffset(record)));
+  stored[16] = static_cast<std::uint8_t>(score & 0xFF);
+  stored[17] = static_cast<std::uint8_t>(score >> 8);
+  return stored;
+}
+
+HighscoreRecord ReadStoredHighscore(const StoredHighscore& stored, std::int16_t record) {
+  HighscoreRecord slot;
+  slot.name = DescrambleName(Text(stored.begin(), stored.begin() + kNameLength), record);
+  const auto stored_score = Wrap16(stored[16] | (stored[17] << 8));
+  slot.score = Wrap16(stored_score - ScoreOffset(record));
+  if (slot.score < 0) slot = DefaultEntry();
+  return slot;
+}
+
 void LoadHighscores(Game& game, void (*row_done)(Game&, std::int16_t)) {
   Files& files = game.files;
   const std::int16_t number = files.FreeFileNumber();
   files.OpenFile(HighscoreFileName(game.difficulty), number, FileMode::ModeRecords, kRecordLength);
-  std::array<std::uint8_t, kRecordLength> stored{};
+  StoredHighscore stored{};
   for (std::int16_t r = 1; r <= kRecords; ++r) {
     files.ReadNextRecord(number, stored);
-    HighscoreRecord& slot = game.highscores[static_cast<std::size_t>(r)];
-    slot.name = DescrambleName(Text(stored.begin(), stored.begin() + kNameLength), r);
-    const auto stored_score = Wrap16(stored[16] | (stored[17] << 8));
-    slot.score = Wrap16(stored_score - ScoreOffset(r));
-    if (slot.score < 0) slot = DefaultEntry();
+    game.highscores[static_cast<std::size_t>(r)] = ReadStoredHighscore(stored, r);
     if (row_done != nullptr) row_done(game, r);
   }
   files.CloseFile(number);
@@ -90,15 +105,8 @@ void SaveHighscores(Game& game, void (*row_done)(Game&, std::int16_t)) {
   // a save never copies more than the table.
   files.OpenFileReplacing(HighscoreFileName(game.difficulty), number, FileMode::ModeRecords,
                           kRecordLength, kTableBytes);
-  std::array<std::uint8_t, kRecordLength> stored{};
   for (std::int16_t r = 1; r <= kRecords; ++r) {
-    const HighscoreRecord& slot = game.highscores[static_cast<std::size_t>(r)];
-    const Text name = ScrambleName(slot.name, r);
-    for (std::size_t p = 0; p < name.size(); ++p) stored[p] = static_cast<std::uint8_t>(name[p]);
-    const auto score = static_cast<std::uint16_t>(Wrap16(slot.score + ScoreOffset(r)));
-    stored[16] = static_cast<std::uint8_t>(score & 0xFF);
-    stored[17] = static_cast<std::uint8_t>(score >> 8);
-    files.WriteNextRecord(number, stored);
+    files.WriteNextRecord(number, StoreHighscore(game.highscores[static_cast<std::size_t>(r)], r));
     if (row_done != nullptr) row_done(game, r);
   }
   files.CloseFile(number);

@@ -95,11 +95,15 @@ TEST_F(HighscoreTest, NegativeScoreComesBackAsDefaultEntry) {
   EXPECT_EQ(game.highscores[4].name, TableName("N4"));
 }
 
-// Every score from 0 to 32767 goes through a save and a load, in record
-// numbers that change from round to round, with names of every byte value;
-// the scores near the top wrap past 32767 in the file.
+// Every score from 0 to 32767 goes through the record format and back, in
+// record numbers that change from round to round, with names of every byte
+// value; the scores near the top wrap past 32767 in the file. The rounds run
+// in memory; every 512th and the last also go through a save and a load,
+// whose file holds exactly the records the round stored.
 TEST_F(HighscoreTest, EveryScoreAndNameSurvivesSaveAndLoad) {
   int wrapped_records = 0;
+  int wrapped_in_files = 0;
+  int rounds_through_files = 0;
   int round = 0;
   for (int base = 0; base <= 32767; base += 10, ++round) {
     for (int slot = 1; slot <= 10; ++slot) {
@@ -111,14 +115,24 @@ TEST_F(HighscoreTest, EveryScoreAndNameSurvivesSaveAndLoad) {
             static_cast<char>((round * 13 + slot * 31 + p) & 0xFF);
     }
     const HighscoreTable saved = game.highscores;
-    SaveHighscores(game);
-    const Text bytes = Stored();
-    ASSERT_EQ(bytes.size(), 180U);
-    for (int r = 0; r < 10; ++r) {
-      if (static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(18 * r + 17)]) & 0x80) {
-        ++wrapped_records;
-      }
+    Text bytes;
+    int wrapped_this_round = 0;
+    for (std::int16_t slot = 1; slot <= 10; ++slot) {
+      const HighscoreRecord& record = saved[static_cast<std::size_t>(slot)];
+      const StoredHighscore stored = StoreHighscore(record, slot);
+      bytes.append(stored.begin(), stored.end());
+      if (stored[17] & 0x80) ++wrapped_this_round;
+      const HighscoreRecord back = ReadStoredHighscore(stored, slot);
+      ASSERT_EQ(back.score, record.score) << "base " << base << " slot " << slot;
+      ASSERT_EQ(back.name, record.name) << "base " << base << " slot " << slot;
     }
+    wrapped_records += wrapped_this_round;
+    if (round % 512 != 0 && base + 10 <= 32767) continue;
+
+    ++rounds_through_files;
+    wrapped_in_files += wrapped_this_round;
+    SaveHighscores(game);
+    ASSERT_EQ(Stored(), bytes) << "base " << base;
     for (std::size_t slot = 1; slot <= 10; ++slot) game.highscores[slot] = {"", -5};
     LoadHighscores(game);
     for (std::size_t slot = 1; slot <= 10; ++slot) {
@@ -129,6 +143,8 @@ TEST_F(HighscoreTest, EveryScoreAndNameSurvivesSaveAndLoad) {
     }
   }
   EXPECT_GT(wrapped_records, 0) << "no stored score wrapped past 32767";
+  EXPECT_GT(wrapped_in_files, 0) << "no saved file held a wrapped score";
+  EXPECT_EQ(rounds_through_files, 8);
 }
 
 TEST_F(HighscoreTest, SameNameInTwoRecordsIsStoredDifferently) {

@@ -131,17 +131,19 @@ std::vector<std::vector<Tap>> ExactTaps(int source, int picture) {
 // The exact value of each channel of a picture pixel.
 std::array<double, 4> ExactChannels(const Frame& frame, const OutputPalette& palette,
                                     const std::vector<Tap>& across, const std::vector<Tap>& down) {
-  std::array<double, 4> channels{};
-  for (const Tap& row : down) {
-    for (const Tap& column : across) {
-      const std::uint32_t entry = palette[frame.At(column.source, row.source)];
-      for (int c = 0; c < 4; ++c) {
-        channels[static_cast<std::size_t>(c)] +=
-            row.weight * column.weight * ((entry >> (8 * c)) & 0xFF);
-      }
+  // Plain loops over the taps: this runs for every pixel of every
+  // reference picture, in builds without optimisation too.
+  double channels[4] = {};
+  const Tap* const rows = down.data();
+  const Tap* const columns = across.data();
+  for (std::size_t r = 0; r < down.size(); ++r) {
+    for (std::size_t k = 0; k < across.size(); ++k) {
+      const std::uint32_t entry = palette[frame.At(columns[k].source, rows[r].source)];
+      const double weight = rows[r].weight * columns[k].weight;
+      for (int c = 0; c < 4; ++c) channels[c] += weight * ((entry >> (8 * c)) & 0xFF);
     }
   }
-  return channels;
+  return {channels[0], channels[1], channels[2], channels[3]};
 }
 
 // The exact picture, each channel rounded.
@@ -203,7 +205,8 @@ std::string FirstMismatch(const Picture& expected, const std::uint32_t* actual,
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
     for (int x = rect.x; x < rect.x + rect.width; ++x) {
       const std::uint32_t got = actual[y * pitch + x];
-      if (ChannelDistance(got, expected.At(x, y)) <= tolerance) continue;
+      const std::uint32_t want = expected.At(x, y);
+      if (got == want || ChannelDistance(got, want) <= tolerance) continue;
       std::ostringstream text;
       text << "at (" << x << ", " << y << "): " << std::hex << got << " against "
            << expected.At(x, y);
@@ -211,6 +214,16 @@ std::string FirstMismatch(const Picture& expected, const std::uint32_t* actual,
     }
   }
   return "";
+}
+
+// How many of `pixels` are `value`: a plain loop, which a build without
+// optimisation runs many times faster than std::count over the vector.
+std::size_t CountOf(const std::vector<std::uint32_t>& pixels, std::uint32_t value) {
+  std::size_t count = 0;
+  for (const std::uint32_t *p = pixels.data(), *end = p + pixels.size(); p != end; ++p) {
+    count += *p == value ? 1 : 0;
+  }
+  return count;
 }
 
 bool WholeScale(const Geometry& g) {
@@ -298,8 +311,7 @@ TEST_P(SharpScalerSizes, BoxWritesItsRectangleAndNothingElse) {
     EXPECT_EQ(FirstMismatch(whole, out, pitch, rect, 0), "");
     const auto written =
         static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(surface.begin(), surface.end(), kUntouched)),
-              surface.size() - written);
+    EXPECT_EQ(CountOf(surface, kUntouched), surface.size() - written);
   }
 }
 
@@ -314,9 +326,7 @@ TEST_P(SharpScalerSizes, FlatFrameStaysExactlyItsColour) {
     palette.fill(~colour);
     palette[9] = colour;
     const Picture picture = ScaleAll(scaler, frame, palette);
-    EXPECT_EQ(std::count(picture.pixels.begin(), picture.pixels.end(), colour),
-              static_cast<std::ptrdiff_t>(picture.pixels.size()))
-        << std::hex << colour;
+    EXPECT_EQ(CountOf(picture.pixels, colour), picture.pixels.size()) << std::hex << colour;
   }
 }
 

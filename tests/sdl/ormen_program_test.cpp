@@ -114,6 +114,44 @@ TEST(OrmenProgram, AMissingAssetIsToldOnStandardErrorToo) {
   EXPECT_EQ(outcome.err, "ormen: palette.pal saknas\n");
 }
 
+// The windows on the test's X server with their titles, as their
+// _NET_WM_NAME (UTF-8, which SDL sets); Xvfb runs no window manager, so the
+// game's window and its dialogs are children of the root.
+std::vector<std::pair<Window, std::string>> TitledWindows(::Display* x) {
+  std::vector<std::pair<Window, std::string>> windows;
+  const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long left = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, children[i], name, 0, 1024, False, utf8, &type, &format, &items,
+                             &left, &data) == Success &&
+          data != nullptr && items > 0)
+        windows.emplace_back(children[i], std::string(reinterpret_cast<const char*>(data), items));
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return windows;
+}
+
+std::vector<std::string> WindowTitles() {
+  std::vector<std::string> titles;
+  ::Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return titles;
+  for (const auto& [window, title] : TitledWindows(x)) titles.push_back(title);
+  XCloseDisplay(x);
+  return titles;
+}
+
 TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
   testing::PlayDir dir(false);
   const fs::path data_home = dir.path() / "data";
@@ -121,13 +159,18 @@ TEST(OrmenProgram, AFirstRunMakesThePlayDirectoryAndPlaysThere) {
                               ORMEN_PROGRAM + " --scale 1 >out.txt 2>err.txt & echo $! >pid.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const fs::path play = data_home / "ormen";
-  // The window is open once the settings were read there (namn.dat written).
+  // The settings are read there (namn.dat written) before the window opens.
   const auto start = std::chrono::steady_clock::now();
-  while (!fs::exists(play / "namn.dat") &&
+  const auto window_shown = [] {
+    for (const std::string& title : WindowTitles())
+      if (title == "Ormen") return true;
+    return false;
+  };
+  while (!(fs::exists(play / "namn.dat") && window_shown()) &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(window_shown());
   const pid_t pid = std::stoi(testing::ReadWholeFile("pid.txt"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(pid, SIGTERM);  // an orderly end
   for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -173,44 +216,6 @@ TEST(OrmenProgram, WatchesAKeptGameInTheWindowToItsEnd) {
   EXPECT_EQ(garbage.err,
             "ormen: garbage.txt:1: not a replay: the first line must be "
             "\"ormen-replay 1\"\n");
-}
-
-// The windows on the test's X server with their titles, as their
-// _NET_WM_NAME (UTF-8, which SDL sets); Xvfb runs no window manager, so the
-// game's window and its dialogs are children of the root.
-std::vector<std::pair<Window, std::string>> TitledWindows(::Display* x) {
-  std::vector<std::pair<Window, std::string>> windows;
-  const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
-    for (unsigned i = 0; i < count; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0;
-      unsigned long left = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(x, children[i], name, 0, 1024, False, utf8, &type, &format, &items,
-                             &left, &data) == Success &&
-          data != nullptr && items > 0)
-        windows.emplace_back(children[i], std::string(reinterpret_cast<const char*>(data), items));
-      if (data != nullptr) XFree(data);
-    }
-    if (children != nullptr) XFree(children);
-  }
-  return windows;
-}
-
-std::vector<std::string> WindowTitles() {
-  std::vector<std::string> titles;
-  ::Display* x = XOpenDisplay(nullptr);
-  if (x == nullptr) return titles;
-  for (const auto& [window, title] : TitledWindows(x)) titles.push_back(title);
-  XCloseDisplay(x);
-  return titles;
 }
 
 // Starts ormen --replay FILE in the current directory, waits until its window
@@ -286,21 +291,44 @@ Replay ShortGameReplay() {
   return replay;
 }
 
+// A frame of the short game's watch in its play: past the stage banner's
+// 90 frames, before its first turn.
+constexpr long kInPlayFrame = 100;
+
+// Waits (up to 20 s) until the watched game has counted `frame` frames.
+void WaitForFrame(const SdlDisplay& display, long frame) {
+  const auto start = std::chrono::steady_clock::now();
+  while (display.Frame() < frame &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Waits (up to 20 s) until the window has taken the keys pushed into SDL's
+// queue: none is left there.
+void WaitUntilKeysTaken() {
+  const auto start = std::chrono::steady_clock::now();
+  while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) > 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
   testing::PlayDir dir;
   const Replay replay = ShortGameReplay();
 
   SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
-  // The watcher, on a thread of its own: an arrow key (which must not steer),
-  // Enter after two seconds, Esc one second later.
+  // The watcher, on a thread of its own: in play, an arrow key (which must
+  // not steer), Enter six frames later, and once the window has taken it,
+  // Esc after 30 frames' time in which the paused game counts no frame.
   std::atomic<long> frame_at_enter{-1};
   std::thread watcher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    WaitForFrame(display, kInPlayFrame);
     PushKeyDown(SDL_SCANCODE_DOWN);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitForFrame(display, display.Frame() + 6);
     frame_at_enter = display.Frame();
     PushKeyDown(SDL_SCANCODE_RETURN);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    WaitUntilKeysTaken();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     PushKeyDown(SDL_SCANCODE_ESCAPE);
   });
   PlaybackOutcome outcome;
@@ -308,7 +336,7 @@ TEST(OrmenProgram, AWatcherPausesWithEnterEndsWithEscAndNeverSteers) {
   watcher.join();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_FALSE(outcome.reached_end) << "Esc ended the playback before the game's end";
-  // Paused for a second: the game's frames stood still.
+  // Paused for 30 frames' time: the game's frames stood still.
   EXPECT_LE(display.Frame() - frame_at_enter, 3);
   // The arrow key did not steer: the playfield is the replay's own at that
   // frame, as a check without a watcher plays it.
@@ -322,10 +350,10 @@ TEST(OrmenProgram, ClosingTheWindowEndsAPausedWatch) {
   testing::PlayDir dir;
   const Replay replay = ShortGameReplay();
   SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
-  std::thread watcher([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  std::thread watcher([&display] {
+    WaitForFrame(display, kInPlayFrame);
     PushKeyDown(SDL_SCANCODE_RETURN);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    WaitUntilKeysTaken();
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);

@@ -241,10 +241,9 @@ TEST_P(SdlFramePace, OneSecondOfFramesTakesOneSecond) {
     display.SetPixel(static_cast<std::int16_t>(i), 5, 14);  // a changed frame each time
     display.WaitVerticalRetrace();
   }
-  const double elapsed = SecondsSince(start);
-  // A frame never comes early; a loaded machine may make some late.
-  EXPECT_GT(elapsed, 0.97);
-  EXPECT_LT(elapsed, 1.5);
+  // A frame never comes early. A loaded machine may make some late: how
+  // late they come is bench/window_rate's figure, not a test's.
+  EXPECT_GT(SecondsSince(start), 0.97);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -280,27 +280,32 @@ void PlayerBot::State::Steer(const Display& display, BotCell head, int direction
     int distance = -1;  // to the food; -1 when out of reach
   };
   std::vector<Choice> choices;
+  // The frame around the grid is never free, so a step from a playable cell
+  // needs no bounds check. Plain arrays and index steps keep the search cheap
+  // in a build without optimisation, where it runs in every tick of a soak.
+  constexpr int kIndexStep[] = {-1, -kColumns, 1, kColumns};  // left, up, right, down
   for (const int d : {direction, TurnLeft(direction), TurnRight(direction)}) {
     const BotCell next{head.column + kStepColumn[d], head.row + kStepRow[d]};
     if (!Playable(next.column, next.row) || !free[Index(next.column, next.row)]) continue;
     // Breadth-first from the next cell: the room it leads to and the way to the food.
-    std::array<int, kCells> distance;
-    distance.fill(-1);
-    std::vector<int> queue = {Index(next.column, next.row)};
+    int distance[kCells];
+    std::fill_n(distance, kCells, -1);
+    int queue[kCells];
+    const bool* const is_free = free.data();
+    int queued = 0;
+    queue[queued++] = Index(next.column, next.row);
     distance[queue[0]] = 0;
-    for (std::size_t q = 0; q < queue.size(); ++q) {
+    for (int q = 0; q < queued; ++q) {
       const int at = queue[q];
-      const int column = at % kColumns;
-      const int row = at / kColumns;
-      for (int step = 1; step <= 4; ++step) {
-        const int c = column + kStepColumn[step];
-        const int r = row + kStepRow[step];
-        if (!Playable(c, r) || !free[Index(c, r)] || distance[Index(c, r)] >= 0) continue;
-        distance[Index(c, r)] = distance[at] + 1;
-        queue.push_back(Index(c, r));
+      const int reached = distance[at] + 1;
+      for (const int step : kIndexStep) {
+        const int to = at + step;
+        if (!is_free[to] || distance[to] >= 0) continue;
+        distance[to] = reached;
+        queue[queued++] = to;
       }
     }
-    Choice choice{d, static_cast<int>(queue.size()), -1};
+    Choice choice{d, queued, -1};
     if (food.column != 0) choice.distance = distance[Index(food.column, food.row)];
     choices.push_back(choice);
   }

@@ -64,13 +64,16 @@ test('a hidden tab pauses play and keeps the settings; back, no frames come in a
     await page.evaluate(() => {
       window.ormenPage.keyAt(window.ormenPage.frames + 30, 'Space', ' ');
     });
-    await new Promise((r) => setTimeout(r, 500));
+    await waitForPage(page, (p, since) => p.frameTimes.filter((t) => t > since).length >= 30, 10,
+                      back);
     const times = await page.evaluate(() => window.ormenPage.frameTimes);
-    const after = times.filter((t) => t > back);
+    const after = times.filter((t) => t > back).slice(0, 30);
     const periods = after.slice(1).map((t, i) => t - after[i]);
-    // At 60 frames a second half a second brings some 30 frames, each
-    // about 16.7 ms after the last: none run back to back to catch up.
-    assert.ok(after.length <= 34, `${after.length} frames in the first 500 ms back`);
+    // At 60 frames a second each of the first 30 frames back comes about
+    // 16.7 ms after the last: none run back to back to catch up, and the 30
+    // take no less than 34 would in half a second.
+    const span = after[29] - after[0];
+    assert.ok(span >= 29 * 500 / 34, `the first 30 frames back in ${span.toFixed(1)} ms`);
     assert.ok(periods.filter((p) => p < 8).length <= 1, `periods ${periods.join(' ')}`);
     // The snake goes straight on into the wall; the replay keeps the focus
     // loss and verifies on the desktop.
