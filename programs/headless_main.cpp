@@ -328,6 +328,19 @@ int PlayBack(const Arguments& arguments, const Replay& replay) {
 
 void Tell(const std::string& line) { std::cerr << "ormen-headless: " << line << "\n"; }
 
+int TellFault(int status, const std::string& fault) {
+  Tell(fault);
+  return status;
+}
+
+// The start the arguments ask for. A replay of another version is said to
+// be one; a watched replay that does not verify is said not to.
+StartRequest StartRequestOf(const Arguments& arguments) {
+  return {.replay_file = NamedFile(arguments.replay_file),
+          .check_replay = !arguments.verify,
+          .play_dir = PlayDirToEnter(arguments.shared.play_dir)};
+}
+
 int Run(int argc, char** argv) {
   IgnoreFileSizeSignal();
   // SIGINT, SIGTERM and SIGHUP end a run as the window's close button does.
@@ -338,17 +351,7 @@ int Run(int argc, char** argv) {
       action != CommandAction::Play)
     return AnswerCommandLine("ormen-headless", action, kUsage, fault);
   if (!arguments.shared.play_dir.play_dir.empty()) AbsolutePaths(arguments);
-  // A replay of another version is said to be one; a watched replay that
-  // does not verify is said not to.
-  const Start start =
-      StartRun({.replay_file = arguments.replay_file.empty() ? std::nullopt
-                                                             : std::optional(arguments.replay_file),
-                .check_replay = !arguments.verify,
-                .play_dir = PlayDirToEnter(arguments.shared.play_dir)},
-               {.tell = Tell, .end = [](int status, const std::string& fault) {
-                  Tell(fault);
-                  return status;
-                }});
+  const Start start = StartRun(StartRequestOf(arguments), {.tell = Tell, .end = TellFault});
   if (start.ended) return *start.ended;
   if (start.replay) return PlayBack(arguments, *start.replay);
   HeadlessDisplay display(arguments.options);

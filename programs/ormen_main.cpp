@@ -35,6 +35,11 @@ int EndWith(int status, const std::string& told, bool answered_in_window = false
   return status;
 }
 
+int TellAndEndWith(int status, const std::string& told) {
+  Tell(told);
+  return EndWith(status, told);
+}
+
 // The window as the command line asks for it, else as the preferences the
 // last run left say.
 ormen::WindowOptions WindowFor(const ormen::CommandLine& line,
@@ -104,13 +109,8 @@ int main(int argc, char** argv) {
   // A replay that does not verify is still shown, and said to be so on the
   // terminal and in the window's title.
   const Start start = StartRun(
-      {.replay_file = line.replay_file.empty() ? std::nullopt : std::optional(line.replay_file),
-       .play_dir = line.play_dir,
-       .replay_first = true},
-      {.tell = Tell, .end = [](int status, const std::string& fault) {
-         Tell(fault);
-         return EndWith(status, fault);
-       }});
+      {.replay_file = NamedFile(line.replay_file), .play_dir = line.play_dir, .replay_first = true},
+      {.tell = Tell, .end = TellAndEndWith});
   if (start.ended) return *start.ended;
   if (!start.verifies) window.title = kUnverifiedReplayTitle;
   SdlDisplay display(window);

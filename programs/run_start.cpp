@@ -44,6 +44,11 @@ Start StartRun(const StartRequest& request, const StartVoice& voice) {
   return start;
 }
 
+std::optional<std::string> NamedFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
 ProgramResult RunStarted(Display& display, const Start& start, PlaybackOutcome& outcome) {
   if (!start.replay) return RunProgram(display);
   return PlayBackReplay(display, *start.replay, PlaybackMode::Watch, outcome);

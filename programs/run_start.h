@@ -41,6 +41,9 @@ struct Start {
 
 Start StartRun(const StartRequest& request, const StartVoice& voice);
 
+// A file a command line names, for StartRequest: none when it names none ("").
+std::optional<std::string> NamedFile(const std::string& path);
+
 // The run `start` asks for on `display`: its replay watched (`outcome` says
 // where it went), or the whole program.
 ProgramResult RunStarted(Display& display, const Start& start, PlaybackOutcome& outcome);
