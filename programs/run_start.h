@@ -39,6 +39,8 @@ struct Start {
   bool verifies = true;          // false when the replay was checked and does not verify
 };
 
+// Reads the replay and enters the play directory in the order asked, each
+// note told as it comes; the first fault ends the start there (`ended`).
 Start StartRun(const StartRequest& request, const StartVoice& voice);
 
 // A file a command line names, for StartRequest: none when it names none ("").
