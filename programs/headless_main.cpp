@@ -16,19 +16,18 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/option_scan.h"
 #include "app/program.h"
 #include "app/watch.h"
 #include "platform/files/files_testing.h"
 #include "platform/headless/headless_display.h"
 #include "platform/machine/process_signals.h"
-#include "platform/os/play_dir.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/sound_synth.h"
 #include "platform/window/wav_file.h"
 #include "programs/key_file.h"
-#include "programs/replay_check.h"
+#include "programs/run_start.h"
+#include "programs/shared_options.h"
 
 namespace ormen {
 namespace {
@@ -66,16 +65,12 @@ constexpr const char* kUsage =
     "                                status 0, what differs and status 3, or the\n"
     "                                faulty line and status 2\n";
 
-enum Option {
-  kTime = 256,
+enum OwnOption {
+  kTime = kFirstOwnOption,
   kFrames,
   kKeys,
   kScreenshot,
   kScreenshotAt,
-  kVersion,
-  kPlayDir,
-  kDataDir,
-  kCopyAssets,
   kReplay,
   kVerify,
   kHoldAt,
@@ -83,28 +78,22 @@ enum Option {
   kWav
 };
 
-constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
+// Besides the shared options (programs/shared_options.h).
+const std::vector<option> kOwnOptions = {
     {"time", required_argument, nullptr, kTime},
     {"frames", required_argument, nullptr, kFrames},
     {"keys", required_argument, nullptr, kKeys},
     {"screenshot", required_argument, nullptr, kScreenshot},
     {"screenshot-at", required_argument, nullptr, kScreenshotAt},
-    {"play-dir", required_argument, nullptr, kPlayDir},
-    {"data-dir", required_argument, nullptr, kDataDir},
-    {"copy-assets", no_argument, nullptr, kCopyAssets},
     {"replay", required_argument, nullptr, kReplay},
     {"verify", required_argument, nullptr, kVerify},
     {"hold-at", required_argument, nullptr, kHoldAt},
     {"stop-in-save", required_argument, nullptr, kStopInSave},
     {"wav", required_argument, nullptr, kWav},
-    {nullptr, 0, nullptr, 0},
 };
 
 struct Arguments {
-  bool help = false;
-  bool version = false;
+  SharedOptions shared;
   HeadlessOptions options;
   std::string key_file;
   std::string final_screenshot;
@@ -112,7 +101,6 @@ struct Arguments {
   std::multimap<long, std::string> screenshots_at;
   std::multimap<long, std::string> holds_at;  // frame, the file that ends the hold
   std::string stop_in_save;                   // the file whose saves stop the process
-  PlayDirRequest play_dir;
   std::string replay_file;
   bool verify = false;  // with replay_file
 };
@@ -150,12 +138,6 @@ std::optional<double> ParseTimeOfDay(std::string_view text) {
 // One option's value into `arguments`: "" or what is wrong with it.
 std::string Take(int code, const std::string& value, Arguments& arguments) {
   switch (code) {
-    case 'h':
-      arguments.help = true;
-      break;
-    case kVersion:
-      arguments.version = true;
-      break;
     case kTime:
       if (const auto time = ParseTimeOfDay(value))
         arguments.options.start_time_of_day = *time;
@@ -193,14 +175,6 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
       if (value.empty()) return "option '--stop-in-save' needs a file, not ''";
       arguments.stop_in_save = value;
       break;
-    case kPlayDir:
-    case kDataDir:
-      if (value.empty()) return EmptyDirectoryFault(code == kPlayDir ? "play-dir" : "data-dir");
-      (code == kPlayDir ? arguments.play_dir.play_dir : arguments.play_dir.data_dir) = value;
-      break;
-    case kCopyAssets:
-      arguments.play_dir.copy_assets = true;
-      break;
     case kReplay:
     case kVerify:
       if (!arguments.replay_file.empty()) return "only one --replay or --verify";
@@ -213,15 +187,17 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
   return {};
 }
 
-bool ParseArguments(int argc, char** argv, Arguments& arguments) {
+// The command line into `arguments`: what it asks for, and the fault when
+// it is wrong.
+CommandAction ParseArguments(int argc, char** argv, Arguments& arguments, std::string& fault) {
   arguments.options.echo_terminal = true;
-  const std::string fault = ScanOptions(std::vector<std::string>(argv, argv + argc), "h", kOptions,
-                                        [&arguments](int code, const char* value) {
-                                          return Take(code, value ? value : "", arguments);
-                                        });
-  if (fault.empty()) return true;
-  std::cerr << "ormen-headless: " << fault << "\nTry 'ormen-headless --help'.\n";
-  return false;
+  fault = ScanOptions(std::vector<std::string>(argv, argv + argc), ShortOptions("").c_str(),
+                      LongOptions(kOwnOptions).data(), [&arguments](int code, const char* value) {
+                        if (auto taken = TakeSharedOption(code, value, arguments.shared))
+                          return *taken;
+                        return Take(code, value ? value : "", arguments);
+                      });
+  return AskedFor(arguments.shared, fault);
 }
 
 // The key file and the screenshots are named from where the runner was
@@ -256,12 +232,10 @@ void HoldAtFrames(HeadlessDisplay& display, const Arguments& arguments) {
 
 // Without --play-dir the run is in the current directory, which is only
 // given the asset files when --copy-assets asks for them.
-bool EnterPlayDir(PlayDirRequest request) {
-  if (request.play_dir.empty() && !request.copy_assets) return true;
+std::optional<PlayDirRequest> PlayDirToEnter(PlayDirRequest request) {
+  if (request.play_dir.empty() && !request.copy_assets) return std::nullopt;
   if (request.play_dir.empty()) request.play_dir = ".";
-  const PlayDirResult result = PreparePlayDir(request);
-  if (!result.ok) std::cerr << "ormen-headless: " << result.error << "\n";
-  return result.ok;
+  return request;
 }
 
 bool QueueKeyFile(const std::string& path, HeadlessDisplay& display) {
@@ -327,21 +301,8 @@ void ReportEnd(const ProgramResult& result) {
 }
 
 // --replay and --verify: the kept game played back, watched (with its
-// screenshots) or checked. A replay of another version is said to be one; a
-// watched replay that does not verify is said not to.
-int PlayBack(Arguments& arguments) {
-  Replay replay;
-  std::string error;
-  const std::string& path = arguments.replay_file;
-  if (!LoadReplayFile(path, replay, error)) {
-    std::cerr << "ormen-headless: " << error << "\n";
-    return kUsageErrorStatus;
-  }
-  if (const std::string note = VersionNote(path, replay); !note.empty())
-    std::cerr << "ormen-headless: " << note << "\n";
-  if (!arguments.verify)
-    if (const std::string note = UnverifiedNote(path, replay); !note.empty())
-      std::cerr << "ormen-headless: " << note << "\n";
+// screenshots) or checked.
+int PlayBack(const Arguments& arguments, const Replay& replay) {
   HeadlessOptions options = arguments.options;
   if (options.frame_limit <= 0) options.frame_limit = CheckFrameLimit(replay);
   HeadlessDisplay display(options);
@@ -365,23 +326,34 @@ int PlayBack(Arguments& arguments) {
   return result.exit_status;
 }
 
+void Tell(const std::string& line) { std::cerr << "ormen-headless: " << line << "\n"; }
+
+int TellFault(int status, const std::string& fault) {
+  Tell(fault);
+  return status;
+}
+
+// The start the arguments ask for. A replay of another version is said to
+// be one; a watched replay that does not verify is said not to.
+StartRequest StartRequestOf(const Arguments& arguments) {
+  return {.replay_file = NamedFile(arguments.replay_file),
+          .check_replay = !arguments.verify,
+          .play_dir = PlayDirToEnter(arguments.shared.play_dir)};
+}
+
 int Run(int argc, char** argv) {
   IgnoreFileSizeSignal();
   // SIGINT, SIGTERM and SIGHUP end a run as the window's close button does.
   WatchProcessSignals();
   Arguments arguments;
-  if (!ParseArguments(argc, argv, arguments)) return kUsageErrorStatus;
-  if (arguments.help) {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (arguments.version) {
-    std::cout << VersionText("ormen-headless");
-    return 0;
-  }
-  if (!arguments.play_dir.play_dir.empty()) AbsolutePaths(arguments);
-  if (!EnterPlayDir(arguments.play_dir)) return kFaultStatus;
-  if (!arguments.replay_file.empty()) return PlayBack(arguments);
+  std::string fault;
+  if (const CommandAction action = ParseArguments(argc, argv, arguments, fault);
+      action != CommandAction::Play)
+    return AnswerCommandLine("ormen-headless", action, kUsage, fault);
+  if (!arguments.shared.play_dir.play_dir.empty()) AbsolutePaths(arguments);
+  const Start start = StartRun(StartRequestOf(arguments), {.tell = Tell, .end = TellFault});
+  if (start.ended) return *start.ended;
+  if (start.replay) return PlayBack(arguments, *start.replay);
   HeadlessDisplay display(arguments.options);
   if (!arguments.key_file.empty() && !QueueKeyFile(arguments.key_file, display))
     return kUsageErrorStatus;

@@ -1,20 +1,18 @@
-// The game for players: the command line, the play directory, and the whole
-// program in a window.
+// The game for players: the command line, the preferences, the play
+// directory, and the whole program in a window.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/program.h"
-#include "app/watch.h"
 #include "platform/machine/process_signals.h"
-#include "platform/os/play_dir.h"
 #include "platform/os/preferences.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_error_dialog.h"
 #include "platform/window/error_dialog.h"
-#include "programs/replay_check.h"
+#include "programs/command_line.h"
+#include "programs/run_start.h"
 
 namespace {
 
@@ -37,34 +35,16 @@ int EndWith(int status, const std::string& told, bool answered_in_window = false
   return status;
 }
 
-}  // namespace
+int TellAndEndWith(int status, const std::string& told) {
+  Tell(told);
+  return EndWith(status, told);
+}
 
-int main(int argc, char** argv) {
-  using namespace ormen;
-  IgnoreFileSizeSignal();
-  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
-  switch (line.action) {
-    case CommandAction::Help:
-      std::fputs(UsageText().c_str(), stdout);
-      return 0;
-    case CommandAction::Version:
-      std::fputs(VersionText("ormen").c_str(), stdout);
-      return 0;
-    case CommandAction::Wrong:
-      Tell(line.error);
-      std::fputs("Try 'ormen --help'.\n", stderr);
-      return EndWith(kUsageErrorStatus, line.error);
-    case CommandAction::Play:
-      break;
-  }
-  Replay replay;
-  // The preferences the last run left; the command line wins over them.
-  const std::string preferences_path =
-      PreferencesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  const LoadedPreferences loaded = LoadPreferences(preferences_path);
-  if (!loaded.note.empty()) Tell(loaded.note);
-  Preferences preferences = loaded.preferences;
-  WindowOptions window{
+// The window as the command line asks for it, else as the preferences the
+// last run left say.
+ormen::WindowOptions WindowFor(const ormen::CommandLine& line,
+                               const ormen::Preferences& preferences) {
+  ormen::WindowOptions window{
       .fullscreen = line.fullscreen.value_or(preferences.fullscreen.value_or(false)),
       .scale = line.scale};
   window.sound = line.sound.value_or(preferences.sound.value_or(false));
@@ -72,33 +52,16 @@ int main(int argc, char** argv) {
     window.width = *preferences.width;
     window.height = *preferences.height;
   }
-  if (!line.replay_file.empty()) {
-    std::string error;
-    if (!LoadReplayFile(line.replay_file, replay, error)) {
-      Tell(error);
-      return EndWith(kUsageErrorStatus, error);
-    }
-    if (const std::string note = VersionNote(line.replay_file, replay); !note.empty()) Tell(note);
-    // Checked first (milliseconds): one that does not verify is still shown,
-    // and said to be so on the terminal and in the window's title.
-    if (const std::string note = UnverifiedNote(line.replay_file, replay); !note.empty()) {
-      Tell(note);
-      window.title = kUnverifiedReplayTitle;
-    }
-  }
-  const PlayDirResult play_dir = PreparePlayDir(line.play_dir);
-  if (!play_dir.ok) {
-    Tell(play_dir.error);
-    return EndWith(kFaultStatus, play_dir.error);
-  }
-  SdlDisplay display(window);
-  PlaybackOutcome watched;
-  const ProgramResult result = line.replay_file.empty()
-                                   ? RunProgram(display)
-                                   : PlayBackReplay(display, replay, PlaybackMode::Watch, watched);
-  // For the next run: the window's fullscreen as it ended, and its size when
-  // the player changed it. A damaged file is written anew, one that cannot
-  // be read is left alone.
+  return window;
+}
+
+// For the next run: the window's fullscreen as it ended, and its size when
+// the player changed it. A damaged file is written anew, one that cannot
+// be read is left alone.
+void SaveWindowEnd(const ormen::SdlDisplay& display, const std::string& path,
+                   const ormen::LoadedPreferences& loaded) {
+  using namespace ormen;
+  Preferences preferences = loaded.preferences;
   const std::optional<WindowEndState> window_end = display.WindowEnd();
   if (window_end) {
     preferences.sound = display.SoundOn();
@@ -108,14 +71,15 @@ int main(int argc, char** argv) {
       preferences.height = window_end->height;
     }
   }
-  if (!preferences_path.empty() &&
-      (loaded.damaged ||
-       (window_end && loaded.note.empty() && FormatPreferences(preferences) != loaded.text)))
-    if (const std::string fault = SavePreferences(preferences_path, preferences); !fault.empty())
-      Tell(fault);
-  // A fatal stop has told standard error itself; an end before the window
-  // opened (an asset missing) said why on the terminal's screen only, which a
-  // program started from a desktop menu has none of.
+  if (!path.empty() && (loaded.damaged || (window_end && loaded.note.empty() &&
+                                           FormatPreferences(preferences) != loaded.text)))
+    if (const std::string fault = SavePreferences(path, preferences); !fault.empty()) Tell(fault);
+}
+
+// A fatal stop has told standard error itself; an end before the window
+// opened (an asset missing) said why on the terminal's screen only, which a
+// program started from a desktop menu has none of.
+int ReportEnd(const ormen::SdlDisplay& display, const ormen::ProgramResult& result) {
   if (result.exit_status == 0) return 0;
   if (!result.message.empty())
     return EndWith(result.exit_status, display.FatalStopTold(), display.FatalStopAnswered());
@@ -124,4 +88,34 @@ int main(int argc, char** argv) {
     return EndWith(result.exit_status, display.LastTerminalLine());
   }
   return result.exit_status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ormen;
+  IgnoreFileSizeSignal();
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  if (line.action != CommandAction::Play) {
+    const int status = AnswerCommandLine("ormen", line.action, UsageText(), line.error);
+    return line.action == CommandAction::Wrong ? EndWith(status, line.error) : status;
+  }
+  // The preferences the last run left; the command line wins over them.
+  const std::string preferences_path =
+      PreferencesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const LoadedPreferences loaded = LoadPreferences(preferences_path);
+  if (!loaded.note.empty()) Tell(loaded.note);
+  WindowOptions window = WindowFor(line, loaded.preferences);
+  // A replay that does not verify is still shown, and said to be so on the
+  // terminal and in the window's title.
+  const Start start = StartRun(
+      {.replay_file = NamedFile(line.replay_file), .play_dir = line.play_dir, .replay_first = true},
+      {.tell = Tell, .end = TellAndEndWith});
+  if (start.ended) return *start.ended;
+  if (!start.verifies) window.title = kUnverifiedReplayTitle;
+  SdlDisplay display(window);
+  PlaybackOutcome watched;
+  const ProgramResult result = RunStarted(display, start, watched);
+  SaveWindowEnd(display, preferences_path, loaded);
+  return ReportEnd(display, result);
 }

@@ -2,15 +2,15 @@
 // browser's storage is read and this tab holds it. Each runs the program to
 // its end, as the desktop's main does, in the play directory in that
 // storage; the page starts the next run.
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "app/command_line.h"
 #include "app/program.h"
 #include "app/watch.h"
-#include "platform/os/play_dir.h"
 #include "platform/os/preferences.h"
 #include "platform/web/web_display.h"
-#include "programs/replay_check.h"
+#include "programs/run_start.h"
 #include "replay/replay_format.h"
 
 namespace {
@@ -38,13 +38,18 @@ void SaveWebOptions(bool sound) {
     ormen::TellPage(fault);
 }
 
-// The play directory made, filled and entered; false, told, when it cannot be.
-bool EnterPlayDir() {
-  const ormen::PlayDirResult play_dir =
-      ormen::PreparePlayDir({.play_dir = kPlayDir, .data_dir = kDataDir, .copy_assets = true});
-  if (play_dir.ok) return true;
-  ormen::TellPageEnd(ormen::kFaultStatus, play_dir.error);
-  return false;
+// The start in the page: the play directory in the browser's storage made,
+// filled and entered, then the replay to watch read; the notes and the
+// fault that ends a start told to the page.
+ormen::Start StartInPage(std::optional<std::string> replay_file) {
+  return ormen::StartRun(
+      {.replay_file = std::move(replay_file),
+       .play_dir =
+           ormen::PlayDirRequest{.play_dir = kPlayDir, .data_dir = kDataDir, .copy_assets = true}},
+      {.tell = ormen::TellPage, .end = [](int status, const std::string& fault) {
+         ormen::TellPageEnd(status, fault);
+         return status;
+       }});
 }
 
 // The end as the page shows it: the fatal stop's message, or what the text
@@ -64,7 +69,7 @@ int End(ormen::WebDisplay& display, const ormen::ProgramResult& result) {
 // the start, running by frames (the page's tests).
 extern "C" int ormen_web_play(double start_time_of_day) {
   using namespace ormen;
-  if (!EnterPlayDir()) return kFaultStatus;
+  if (const Start start = StartInPage(std::nullopt); start.ended) return *start.ended;
   WebDisplay display(LoadWebOptions(start_time_of_day));
   display.OnHidden([&display] { SaveWebOptions(display.SoundOn()); });
   return End(display, RunProgram(display));
@@ -72,18 +77,11 @@ extern "C" int ormen_web_play(double start_time_of_day) {
 
 extern "C" int ormen_web_watch(const char* path) {
   using namespace ormen;
-  if (!EnterPlayDir()) return kFaultStatus;
-  Replay replay;
-  std::string error;
-  if (!LoadReplayFile(path, replay, error)) {
-    TellPageEnd(kUsageErrorStatus, error);
-    return kUsageErrorStatus;
-  }
-  if (const std::string note = VersionNote(path, replay); !note.empty()) TellPage(note);
-  if (const std::string note = UnverifiedNote(path, replay); !note.empty()) TellPage(note);
+  const Start start = StartInPage(path);
+  if (start.ended) return *start.ended;
   WebDisplay display(LoadWebOptions(-1));
   PlaybackOutcome watched;
-  return End(display, PlayBackReplay(display, replay, PlaybackMode::Watch, watched));
+  return End(display, RunStarted(display, start, watched));
 }
 
 // The largest replay file the game reads: the page refuses a larger one by

@@ -1,6 +1,6 @@
 // The command line of ormen: what each command line asks for, and the one
 // line that says what is wrong with the others.
-#include "app/command_line.h"
+#include "programs/command_line.h"
 
 #include <gtest/gtest.h>
 

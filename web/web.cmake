@@ -34,7 +34,8 @@ add_dependencies(ormen_game ormen_build_version)
 target_include_directories(ormen_game PUBLIC ${PROJECT_SOURCE_DIR})
 
 set(ORMEN_WEB_DIR ${PROJECT_BINARY_DIR}/web)
-add_executable(ormen_web programs/web_main.cpp programs/replay_check.cpp)
+add_executable(ormen_web programs/web_main.cpp programs/shared_options.cpp
+                         programs/replay_check.cpp programs/run_start.cpp)
 target_link_libraries(ormen_web PRIVATE ormen_game)
 set_target_properties(ormen_web PROPERTIES OUTPUT_NAME ormen RUNTIME_OUTPUT_DIRECTORY ${ORMEN_WEB_DIR})
 set(ORMEN_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/platform/web/web_backend.js)

@@ -1,34 +1,16 @@
-#include "app/command_line.h"
+#include "programs/command_line.h"
 
 #include <charconv>
 #include <system_error>
 
-#include "app/build_version.h"
 #include "app/option_scan.h"
-#include "app/program.h"
 #include "platform/machine/decimal_number.h"
 
 namespace ormen {
 
 namespace {
 
-enum LongOnly { kVersion = 256, kPlayDir, kDataDir, kCopyAssets, kReplay, kSound, kNoSound };
-
-constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {"fullscreen", no_argument, nullptr, 'f'},
-    {"window", no_argument, nullptr, 'w'},
-    {"scale", required_argument, nullptr, 's'},
-    {"play-dir", required_argument, nullptr, kPlayDir},
-    {"data-dir", required_argument, nullptr, kDataDir},
-    {"copy-assets", no_argument, nullptr, kCopyAssets},
-    {"replay", required_argument, nullptr, kReplay},
-    {"sound", no_argument, nullptr, kSound},
-    {"no-sound", no_argument, nullptr, kNoSound},
-    {nullptr, 0, nullptr, 0},
-};
-constexpr const char* kShortOptions = "hfws:";
+enum OwnLongOnly { kReplay = kFirstOwnOption, kSound, kNoSound };
 
 // A number of plain digits with at most one point ("2", "1.5"), from 1 to 8.
 bool ParseScale(const std::string& text, double& scale) {
@@ -53,21 +35,22 @@ CommandLine Wrong(std::string error) {
 
 }  // namespace
 
-std::string EmptyDirectoryFault(const std::string& option_name) {
-  return "option '--" + option_name + "' needs a directory, not ''";
-}
-
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  const std::string fault =
-      ScanOptions(arguments, kShortOptions, kOptions, [&line](int code, const char* value) {
+  SharedOptions shared;
+  // Besides the shared options (programs/shared_options.h).
+  const std::vector<option> options = LongOptions({
+      {"fullscreen", no_argument, nullptr, 'f'},
+      {"window", no_argument, nullptr, 'w'},
+      {"scale", required_argument, nullptr, 's'},
+      {"replay", required_argument, nullptr, kReplay},
+      {"sound", no_argument, nullptr, kSound},
+      {"no-sound", no_argument, nullptr, kNoSound},
+  });
+  const std::string fault = ScanOptions(
+      arguments, ShortOptions("fws:").c_str(), options.data(), [&](int code, const char* value) {
+        if (std::optional<std::string> taken = TakeSharedOption(code, value, shared)) return *taken;
         switch (code) {
-          case 'h':
-            line.action = CommandAction::Help;
-            break;
-          case kVersion:
-            if (line.action != CommandAction::Help) line.action = CommandAction::Version;
-            break;
           case 'f':
             line.fullscreen = true;
             break;
@@ -78,15 +61,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (!ParseScale(value, line.scale))
               return "invalid window scale '" + std::string(value) + "' (a number from 1 to " +
                      std::to_string(kMaxWindowScale) + ", such as 1.5)";
-            break;
-          case kPlayDir:
-          case kDataDir:
-            if (value[0] == '\0')
-              return EmptyDirectoryFault(code == kPlayDir ? "play-dir" : "data-dir");
-            (code == kPlayDir ? line.play_dir.play_dir : line.play_dir.data_dir) = value;
-            break;
-          case kCopyAssets:
-            line.play_dir.copy_assets = true;
             break;
           case kSound:
           case kNoSound:
@@ -101,7 +75,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         return std::string();
       });
-  if (!fault.empty()) return Wrong(fault);
+  line.play_dir = shared.play_dir;
+  line.action = AskedFor(shared, fault);
+  if (line.action == CommandAction::Wrong) return Wrong(fault);
   return line;
 }
 
@@ -151,12 +127,6 @@ std::string UsageText() {
          "\n"
          "Exit status: 0 when the player ends the game, 1 after a fault that stops it,\n"
          "2 for a wrong command line.\n";
-}
-
-std::string VersionText(const std::string& program_name) {
-  std::string text = program_name + " " + kVersionText + "\n";
-  if (BuildVersion()[0] != '\0') text += std::string("build ") + BuildVersion() + "\n";
-  return text;
 }
 
 }  // namespace ormen
