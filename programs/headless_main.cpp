@@ -54,6 +54,11 @@ constexpr const char* kUsage =
     "      --play-dir DIR            play in DIR (made if missing)\n"
     "      --data-dir DIR            take the asset files from DIR\n"
     "      --copy-assets             copy missing asset files into the play directory\n"
+    "      --settings-at-every-change\n"
+    "                                save the settings (namn.dat) as soon as a\n"
+    "                                Difficulty is chosen or a name entered, not only\n"
+    "                                at the end: as the web page does, which may be\n"
+    "                                closed at any time\n"
     "      --hold-at FRAME:FILE      at the end of FRAME, wait until FILE exists\n"
     "                                (repeatable; for tests of two games at once)\n"
     "      --stop-in-save FILE       stop (SIGSTOP) in each save that replaces FILE,\n"
@@ -75,7 +80,8 @@ enum OwnOption {
   kVerify,
   kHoldAt,
   kStopInSave,
-  kWav
+  kWav,
+  kSettingsAtEveryChange
 };
 
 // Besides the shared options (programs/shared_options.h).
@@ -90,6 +96,7 @@ const std::vector<option> kOwnOptions = {
     {"hold-at", required_argument, nullptr, kHoldAt},
     {"stop-in-save", required_argument, nullptr, kStopInSave},
     {"wav", required_argument, nullptr, kWav},
+    {"settings-at-every-change", no_argument, nullptr, kSettingsAtEveryChange},
 };
 
 struct Arguments {
@@ -174,6 +181,9 @@ std::string Take(int code, const std::string& value, Arguments& arguments) {
     case kStopInSave:
       if (value.empty()) return "option '--stop-in-save' needs a file, not ''";
       arguments.stop_in_save = value;
+      break;
+    case kSettingsAtEveryChange:
+      arguments.options.ends_without_notice = true;
       break;
     case kReplay:
     case kVerify:

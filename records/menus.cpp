@@ -9,6 +9,7 @@
 #include "core/fades.h"
 #include "core/playfield.h"
 #include "records/menu_steps.h"
+#include "records/settings.h"
 
 namespace ormen {
 
@@ -102,6 +103,7 @@ void ChooseDifficulty(Game& game) {
                                                  DifficultyMenuStep, kDifficultyCursorRightColumn);
   game.difficulty = ChosenDifficulty(chosen);
   game.choices.difficulty_chosen = true;
+  SettingsChanged(game);
   FadeOut(game);
   ClearPlayfield(game);
 }

@@ -13,6 +13,7 @@
 #include "records/highscore_file.h"
 #include "records/highscore_table.h"
 #include "records/name_entry_step.h"
+#include "records/settings.h"
 
 namespace ormen {
 
@@ -141,6 +142,7 @@ void EnterHighscoreName(Game& game, std::int16_t final_score) {
   SetScratch(game, name, final_score);
   PrintAt(game.display, kPromptRow, kPromptColumn, Text(22, ' '), true);
   SaveNewHighscore(game);
+  SettingsChanged(game);
 }
 
 Text PendingName(const Game& game) {

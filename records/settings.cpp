@@ -111,6 +111,10 @@ void SaveSettings(Game& game) {
   files.CloseFile(number);
 }
 
+void SettingsChanged(Game& game) {
+  if (game.display.SettingsKeptAtEveryChange()) SaveSettings(game);
+}
+
 void RemoveLeftoverSaves(Game& game) {
   std::vector<Text> names = {Cp437(kSettingsFile)};
   for (Difficulty difficulty = 1; difficulty <= 5; ++difficulty)

@@ -17,6 +17,10 @@ void LoadSettings(Game& game);
 // waits for its name (a save point), the name so far is saved among the
 // names, and the next save takes it back.
 void SaveSettings(Game& game);
+// After a change the settings keep (a Difficulty chosen, a name entered):
+// saved now, whole, where the display asks for it (a run that may end with
+// no orderly end); elsewhere the orderly end saves them.
+void SettingsChanged(Game& game);
 // The start's cleanup of what saves of namn.dat and the highscore files cut
 // short left (Files::RemoveLeftoverReplacements), under the play
 // directory's lock.

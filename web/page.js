@@ -296,7 +296,9 @@
 
   // A hidden tab pauses play as a lost focus does and keeps the settings
   // (and a result waiting for its name): hiding is the last a closing tab is
-  // sure to run.
+  // sure to run. A tab closed or reloaded is hidden too, but the browser does
+  // not wait for the storage write begun then; so the game has saved its
+  // settings already, as they changed (WebDisplay's EndsWithoutNotice).
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') {
       queue('h');

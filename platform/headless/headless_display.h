@@ -17,6 +17,9 @@ struct HeadlessOptions {
   double start_time_of_day = 43200.0;  // TimeOfDay at program start, seconds since midnight
   long frame_limit = 0;                // 0: none; reaching it stops the run
   bool echo_terminal = false;          // also write the text screen's lines to stdout
+  // Ends as a web page may, with no orderly end: the game then saves its
+  // settings at every change (Display::SettingsKeptAtEveryChange).
+  bool ends_without_notice = false;
 };
 
 // A sound the game announced, at the frame that shows what it marks and that
@@ -82,6 +85,7 @@ class HeadlessDisplay : protected DisplayBackend, public Display {
   // Any number of frames up to the frame limit and the next timed key's,
   // none while a hook watches every frame or a stop is asked for.
   long SkipFrames(long frames) override;
+  bool EndsWithoutNotice() const override { return options_.ends_without_notice; }
 
  private:
   HeadlessOptions options_;

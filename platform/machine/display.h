@@ -203,6 +203,10 @@ class Display {
   // Whether an orderly end has begun (its action runs or the run unwinds
   // from it): what must be done on every end checks it in a destructor.
   bool OrderlyEndUnderway() const { return ending_; }
+  // Whether the settings the orderly end saves are to be saved at every
+  // change instead (a Difficulty chosen, a name entered): where the run may
+  // end with no orderly end at all, as a web page does.
+  bool SettingsKeptAtEveryChange() const { return backend_.EndsWithoutNotice(); }
 
   // --- For backends, screenshots and tests
   std::span<const std::uint8_t> FrameBuffer() const;

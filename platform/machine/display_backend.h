@@ -17,6 +17,9 @@
 //   (Display::AnnounceSound), with the frame whose picture first shows what
 //   it marks. A backend may play it or collect it; it never waits there: a
 //   sound changes nothing the game sees.
+// - EndsWithoutNotice() says what the backend is: a run that may end at any
+//   moment with no orderly end and no time left to save (a web page closed,
+//   reloaded or left). The Display answers the game's question from it.
 // - A backend reads the Display's frame, registers and mode, and never
 //   draws, sets a register, moves the text cursor or reads the game's key
 //   queue: the game's state is the Display's alone. It ends the run only
@@ -98,6 +101,11 @@ class DisplayBackend {
   // where one of them must be a frame of its own (a key of the backend's
   // due, its frame limit). A window passes none: a player sees every frame.
   virtual long SkipFrames(long frames) = 0;
+  // Whether the run may end at any moment without an orderly end, with no
+  // time to save what the orderly end would (a web page: the browser ends
+  // it as it closes, reloads or navigates away, and waits for no storage
+  // write). A desktop window and its signals always end in order.
+  virtual bool EndsWithoutNotice() const { return false; }
 
  protected:
   // What the backend hands in, through the Display that holds it.

@@ -10,7 +10,9 @@
 // meanwhile: Asyncify), the changed canvas pixels are told to the page,
 // which draws the newest frame at its next animation frame, and the page's
 // events are taken. A hidden page pauses play as a lost focus does and keeps
-// the settings (a save point): a closing tab is hidden first.
+// the settings (a save point): a closing tab is hidden first. But a page
+// closed, reloaded or left runs no storage write to its end, so the game
+// saves its settings at every change here (EndsWithoutNotice).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,8 @@ class WebDisplay : public WindowedDisplay {
   void WriteTerminalLine(const std::string& utf8_line) override;
   // Tells the page of the frame, and of a wait for typed keys.
   void FrameShown() override;
+  // The browser ends a page as it likes, and waits for no save.
+  bool EndsWithoutNotice() const override { return true; }
 
  private:
   void OnEvent(const PageEvent& event);

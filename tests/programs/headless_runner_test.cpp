@@ -61,8 +61,9 @@ TEST(HeadlessRunner, HelpAndVersion) {
   const Outcome help = RunRunner("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind("Usage: ormen-headless [OPTION]...\n", 0), 0u) << help.output;
-  for (const char* option : {"--time", "--frames", "--keys", "--screenshot-at", "--play-dir",
-                             "--data-dir", "--copy-assets", "--version"})
+  for (const char* option :
+       {"--time", "--frames", "--keys", "--screenshot-at", "--play-dir", "--data-dir",
+        "--copy-assets", "--settings-at-every-change", "--version"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   const Outcome version = RunRunner("--version");
   EXPECT_EQ(version.status, 0);
@@ -100,6 +101,27 @@ TEST(HeadlessRunner, RunsAKeyFileToItsEnd) {
   const Outcome outcome = RunRunner("--keys keys.txt --frames 5000");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("ended: exit status 0"), std::string::npos) << outcome.output;
+}
+
+// Svår chosen in the Level menu is in the settings file while the run goes
+// on only when asked for: by default the settings wait for the end, which a
+// run stopped at its frame limit never reaches.
+TEST(HeadlessRunner, SavesTheSettingsAtEveryChangeWhenAsked) {
+  struct Case {
+    const char* options;
+    const char* settings;
+  };
+  for (const Case& c :
+       {Case{"--settings-at-every-change", "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n3\r\n"},
+        Case{"", ""}}) {
+    SCOPED_TRACE(c.options);
+    testing::PlayDir dir;
+    dir.Write("keys.txt", "600 l\n700 s\n");
+    const Outcome outcome = RunRunner(std::string(c.options) + " --keys keys.txt --frames 900");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("ended: stopped"), std::string::npos) << outcome.output;
+    EXPECT_EQ(dir.Read("namn.dat"), c.settings);
+  }
 }
 
 // A game played by a key file: Spela, the banner's key, two turns, into the

@@ -9,9 +9,10 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pageFile, press, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {openGame, pageFile, pictureAt, press, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
 import {fixtureDir, runHeadless, scratch, verifyReplay} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
+import {firstDifference, readPng} from './support/png.mjs';
 
 let browser, work;
 
@@ -306,6 +307,88 @@ test('hidden at the name prompt, back and Enter: one row, with the name entered'
     await page.close();
     await server.close();
   }
+});
+
+// The game of '?time=9021' with "Ka" entered at its name prompt (Enter at
+// frame 1960), "n" to the question, and Lätt chosen in the Level menu at
+// frame 2200: each key at its frame, its code, its key, and its word in
+// ormen-headless's key file.
+const kChoices = [
+  [720, 'KeyS', 's', 's'], [800, 'Space', ' ', 'space'], [1900, 'KeyK', 'K', 'K'],
+  [1905, 'KeyA', 'a', 'a'], [1960, 'Enter', 'Enter', 'enter'], [2000, 'KeyN', 'n', 'n'],
+  [2100, 'KeyL', 'l', 'l'], [2200, 'KeyL', 'l', 'l'],
+];
+const kLastChoice = 2200;
+const kMenuFrame = 700;  // the main menu of the next start, standing
+
+// The ways a page ends with no end of the game's own, each from the tab of
+// `own`, a browser on `profile`; each gives the browser the page is opened
+// in again (on the same storage).
+const kLeavings = [
+  {what: 'the page reloaded', leave: async (own, page) => {
+    await retried(() => page.reload());
+    return own;
+  }},
+  {what: 'its tab closed', leave: async (own, page) => {
+    await page.close();
+    return own;
+  }},
+  {what: 'its browser closed', leave: async (own, page, profile) => {
+    await own.close();
+    return launchBrowser([], {profile});
+  }},
+  {what: 'its browser killed', leave: async (own, page, profile) => {
+    own.process().kill('SIGKILL');
+    await new Promise((r) => own.process().once('exit', r));
+    return launchBrowser([], {profile});
+  }},
+];
+
+test('a Difficulty chosen and a name entered are kept however the page ends',
+     {concurrency: kLeavings.length}, async (t) => {
+  // The desktop's run of the same keys, its settings saved as they change,
+  // then its next start's main menu at frame 700.
+  const native = mkdtempSync(join(work.dir, 'chosen-'));
+  writeFileSync(join(native, 'keys.txt'), kChoices.map(([f, , , word]) => `${f} ${word}\n`).join(''));
+  const first = runHeadless(native, 9021, ['--settings-at-every-change', '--keys',
+                                          join(native, 'keys.txt'), '--frames', '2300']);
+  assert.equal(first.status, 0, first.stderr);
+  const settings = readFileSync(join(native, 'play/namn.dat'), 'latin1');
+  assert.equal(settings, '""\r\n'.repeat(4) + '"Ka"\r\n1\r\n', 'Lätt, and Ka the newest name');
+  const menuShot = join(native, 'menu.png');
+  const next = runHeadless(native, 9021, ['--frames', String(kMenuFrame + 1),
+                                         '--screenshot-at', `${kMenuFrame}:${menuShot}`]);
+  assert.equal(next.status, 0, next.stderr);
+  const menu = readPng(menuShot);
+
+  await Promise.all(kLeavings.map((leaving) => t.test(leaving.what, async () => {
+    const server = await servePage();
+    const profile = mkdtempSync(join(tmpdir(), 'ormen-profile-'));
+    let own = null;
+    try {
+      own = await launchBrowser([], {profile});
+      const page = await openGame(own, server.url, {query: '?time=9021&scale=1'});
+      await page.evaluate((choices) => {
+        for (const [frame, code, key] of choices) window.ormenPage.keyAt(frame, code, key);
+      }, kChoices);
+      // A few frames after the choice: the menu fades out, and the page is
+      // left at once.
+      await waitForFrame(page, kLastChoice + 10, 120);
+      own = await leaving.leave(own, page, profile);
+      const again = leaving.what === 'the page reloaded'
+          ? page : await openGame(own, server.url, {query: '?time=9021&scale=1'});
+      await waitForFrame(again, 5);
+      assert.equal(await readText(again, '/ormen/play/namn.dat'), settings);
+      // The next start reads them: its menu shows Lätt's table, as the
+      // desktop's does.
+      const shown = await pictureAt(again, kMenuFrame);
+      assert.equal(firstDifference(menu, shown), '', 'the main menu of the next start');
+    } finally {
+      await own?.close();
+      rmSync(profile, {recursive: true, force: true});
+      await server.close();
+    }
+  })));
 });
 
 test('a replay is in storage once kept: it outlives a killed browser', async () => {
