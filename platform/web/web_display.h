@@ -62,6 +62,8 @@ class WebDisplay : public WindowedDisplay {
   void WriteTerminalLine(const std::string& utf8_line) override;
   // Tells the page of the frame, and of a wait for typed keys.
   void FrameShown() override;
+  // Whether the browser plays sound at all.
+  bool SoundPlays() const override;
 
  private:
   void OnEvent(const PageEvent& event);
