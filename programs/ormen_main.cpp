@@ -65,6 +65,7 @@ void SaveWindowEnd(const ormen::SdlDisplay& display, const std::string& path,
   const std::optional<WindowEndState> window_end = display.WindowEnd();
   if (window_end) {
     preferences.sound = display.SoundOn();
+    if (display.HelpHintShown()) preferences.help_hint_shown = true;
     preferences.fullscreen = window_end->fullscreen;
     if (window_end->resized) {
       preferences.width = window_end->width;
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   if (start.ended) return *start.ended;
   if (!start.verifies) window.title = kUnverifiedReplayTitle;
   SdlDisplay display(window);
+  if (!start.replay && !loaded.preferences.help_hint_shown.value_or(false)) display.OfferHelpHint();
   PlaybackOutcome watched;
   const ProgramResult result = RunStarted(display, start, watched);
   SaveWindowEnd(display, preferences_path, loaded);

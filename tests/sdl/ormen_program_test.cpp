@@ -20,6 +20,7 @@
 #include "core/keys.h"
 #include "platform/headless/headless_display.h"
 #include "platform/sdl/sdl_display.h"
+#include "platform/window/overlay_card.h"
 #include "tests/sdl/sdl_events.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
@@ -28,6 +29,7 @@
 // Last: Xlib's macros (None, Bool, Status ...) would change the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace ormen {
 namespace {
@@ -216,6 +218,41 @@ TEST(OrmenProgram, WatchesAKeptGameInTheWindowToItsEnd) {
   EXPECT_EQ(garbage.err,
             "ormen: garbage.txt:1: not a replay: the first line must be "
             "\"ormen-replay 1\"\n");
+}
+
+// The colour the X server shows at a window's pixel, 0xRRGGBB (Xvfb's 24-bit
+// TrueColor); -1 when it cannot be read (not shown yet, or smaller).
+long WindowPixel(::Display* x, Window window, int pixel_x, int pixel_y) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x, window, &attributes) == 0 || attributes.map_state != IsViewable ||
+      pixel_x >= attributes.width || pixel_y >= attributes.height)
+    return -1;
+  XImage* image = XGetImage(x, window, pixel_x, pixel_y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return -1;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return static_cast<long>(pixel & 0xFFFFFF);
+}
+
+// The yellow of a card's frame, as the window draws it.
+constexpr long kCardFrameYellow = 0xFFCC00;
+
+// Waits (up to 20 s) until a window titled `title` shows the frame of
+// `card` at its top left corner (at scale 1). Whether it did.
+bool CardComesInWindow(const std::string& title, const OverlayCard& card) {
+  ::Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return false;
+  bool shown = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    for (const auto& [window, shown_title] : TitledWindows(x))
+      if (shown_title == title &&
+          WindowPixel(x, window, card.place.x, card.place.y) == kCardFrameYellow)
+        shown = true;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  XCloseDisplay(x);
+  return shown;
 }
 
 // Starts ormen --replay FILE in the current directory, waits until its window
@@ -451,6 +488,27 @@ TEST(OrmenProgram, WithoutADisplayTheEndIsOneLineOfItsOwnAndStatusOne) {
                                {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
   EXPECT_EQ(StatusWithin(pid, 20), 1);
   EXPECT_EQ(testing::ReadWholeFile("err.txt"), "ormen: no display to open the window on\n");
+}
+
+// A player's first run shows the hint of F1 in a corner of the title show,
+// drawn by the window over the game's picture, and the preferences remember
+// that it was shown.
+TEST(OrmenProgram, AFirstRunShowsTheHintOfF1AndRemembersIt) {
+  testing::PlayDir dir;
+  const fs::path config = dir.path() / "config";
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept_config = old_config != nullptr ? old_config : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const pid_t pid = StartOrmen({"--play-dir", ".", "--scale", "1"});
+  if (old_config != nullptr)
+    setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  EXPECT_TRUE(CardComesInWindow("Ormen", HelpHintCard())) << "in the lower right corner";
+  kill(pid, SIGTERM);  // an orderly end
+  EXPECT_EQ(StatusWithin(pid, 20), 0);
+  const std::string preferences = testing::ReadWholeFile(config / "ormen/preferences");
+  EXPECT_NE(preferences.find("\nf1_hint_shown yes\n"), std::string::npos) << preferences;
 }
 
 }  // namespace
