@@ -10,6 +10,8 @@
 #include "app/watch.h"
 #include "platform/os/preferences.h"
 #include "platform/web/web_display.h"
+#include "platform/window/overlay_card.h"
+#include "platform/window/windowed_display.h"
 #include "programs/run_start.h"
 #include "replay/replay_format.h"
 
@@ -72,8 +74,9 @@ int End(ormen::WebDisplay& display, bool hinted, const ormen::ProgramResult& res
 }  // namespace
 
 // `start_time_of_day`: negative for the real clock, else the clock's time at
-// the start, running by frames (the page's tests).
-extern "C" int ormen_web_play(double start_time_of_day) {
+// the start, running by frames (the page's tests). `title_show`: 0 to start
+// at the main menu, as the page does after a kept game watched.
+extern "C" int ormen_web_play(double start_time_of_day, int title_show) {
   using namespace ormen;
   if (const Start start = StartInPage(std::nullopt); start.ended) return *start.ended;
   const Preferences preferences = LoadPagePreferences();
@@ -81,7 +84,7 @@ extern "C" int ormen_web_play(double start_time_of_day) {
   const bool hinted = preferences.help_hint_shown.value_or(false);
   if (!hinted) display.OfferHelpHint();
   display.OnHidden([&display, hinted] { SavePagePreferences(display, hinted); });
-  return End(display, hinted, RunProgram(display));
+  return End(display, hinted, RunProgram(display, {.title_show = title_show != 0}));
 }
 
 extern "C" int ormen_web_watch(const char* path) {
@@ -90,6 +93,7 @@ extern "C" int ormen_web_watch(const char* path) {
   if (start.ended) return *start.ended;
   const Preferences preferences = LoadPagePreferences();
   WebDisplay display(WebOptionsOf(preferences, -1));
+  display.ShowCardFor(ReplayCard(), kReplayCardFrames);
   PlaybackOutcome watched;
   return End(display, preferences.help_hint_shown.value_or(false),
              RunStarted(display, start, watched));

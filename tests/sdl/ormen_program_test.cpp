@@ -255,29 +255,37 @@ bool CardComesInWindow(const std::string& title, const OverlayCard& card) {
   return shown;
 }
 
+struct Watch {
+  std::string title;         // "" when no window came
+  bool replay_card = false;  // whether it showed the replay's card
+};
+
 // Starts ormen --replay FILE in the current directory, waits until its window
-// has a title, ends it with SIGTERM and tells the title ("" when no window
-// came). Its standard error is in err.txt.
-std::string TitleOfAWatch(const std::string& file) {
+// has a title, then for the replay's card, ends it with SIGTERM and tells what
+// it saw. Its standard error is in err.txt.
+Watch WatchOf(const std::string& file) {
   const std::string command = kQuietLeakChecker + std::string(ORMEN_PROGRAM) +
                               " --play-dir . --scale 1 --replay " + file +
                               " >out.txt 2>err.txt & echo $! >pid.txt";
   if (std::system(command.c_str()) != 0) return {};
   const pid_t pid = std::stoi(testing::ReadWholeFile("pid.txt"));
-  std::string title;
+  Watch watch;
   const auto start = std::chrono::steady_clock::now();
-  while (title.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+  while (watch.title.empty() &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
     for (const std::string& shown : WindowTitles())
-      if (shown.rfind("Ormen", 0) == 0) title = shown;
+      if (shown.rfind("Ormen", 0) == 0) watch.title = shown;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (!watch.title.empty()) watch.replay_card = CardComesInWindow(watch.title, ReplayCard());
   kill(pid, SIGTERM);
   testing::WaitUntilEnded(pid);
-  return title;
+  return watch;
 }
 
-// A replay that does not verify is watched all the same, and said not to on
-// standard error and in the window's title; one of another version is said
+// A replay is said to be one in the window's title and on a card over its
+// first seconds; one that does not verify is watched all the same, and said
+// not to on standard error and in the title; one of another version is said
 // to be one.
 TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
   testing::PlayDir dir;
@@ -304,16 +312,18 @@ TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
     const char* err;
   };
   for (const Case& c :
-       {Case{"kept.txt", "Ormen", ""},
+       {Case{"kept.txt", "Ormen - replay", ""},
         Case{"edited.txt", "Ormen - replay does not verify",
              "ormen: edited.txt: recorded by version 1.99, played by 2.01\n"
              "ormen: edited.txt: the replay does not verify: score 0, the replay says 5\n"},
-        Case{"controls.txt", "Ormen",
+        Case{"controls.txt", "Ormen - replay",
              "ormen: controls.txt: recorded by version 2.01\\x1B]0;pwned\\x07\\x1B]52;c;aGk=\\x07, "
              "played by 2.01\n"},
-        Case{"paused.txt", "Ormen", ""}}) {
+        Case{"paused.txt", "Ormen - replay", ""}}) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(TitleOfAWatch(c.file), c.title);
+    const Watch watch = WatchOf(c.file);
+    EXPECT_EQ(watch.title, c.title);
+    EXPECT_TRUE(watch.replay_card);
     EXPECT_EQ(testing::ReadWholeFile("err.txt"), c.err);
   }
 }
