@@ -40,8 +40,8 @@ void RemoveLeftovers(Game& game) {
 
 }  // namespace
 
-ProgramResult RunProgram(Display& display) {
-  ProgramResult result = RunToEnd(display, [&display] {
+ProgramResult RunProgram(Display& display, ProgramStart start) {
+  ProgramResult result = RunToEnd(display, [&display, start] {
     // Made here, so that its files are closed while the run unwinds.
     Game game(display);
     RemoveLeftovers(game);
@@ -59,7 +59,10 @@ ProgramResult RunProgram(Display& display) {
     display.SetVideoMode(VideoMode::Mode640x480x16);
     LoadPalette(game);
     ReadSprites(game);
-    PlayTitleSequence(game);
+    if (start.title_show)
+      PlayTitleSequence(game);
+    else
+      ShowTitleSequenceEnd(game);
     DrawCreditsFooter(game, Cp437(kVersionText));
     DrawPlayfieldFrame(game);
     ShowHighscores(game);

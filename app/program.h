@@ -9,6 +9,12 @@ namespace ormen {
 // The version text shown in the credits footer.
 inline constexpr const char* kVersionText = "2.01";
 
-ProgramResult RunProgram(Display& display);
+struct ProgramStart {
+  // The opening colour show; without it the run starts at the main menu
+  // (the page's game after a kept game watched).
+  bool title_show = true;
+};
+
+ProgramResult RunProgram(Display& display, ProgramStart start = {});
 
 }  // namespace ormen

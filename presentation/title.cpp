@@ -206,6 +206,17 @@ ImageGrid ReadBanner(Files& files) {
 
 void DrawTitleBanner(Game& game) { DrawGameBanner(game.display, ReadBanner(game.files)); }
 
+void ShowTitleSequenceEnd(Game& game) {
+  Display& display = game.display;
+  display.SetVideoMode(VideoMode::Mode640x480x16);
+  for (int i = 0; i <= 15; ++i) display.WriteColourRegister(i, 0, 0, 0);
+  DrawTitleBanner(game);
+  const PaletteEntry& white = game.palette[15];
+  display.WriteColourRegister(15, static_cast<std::uint8_t>(white.red),
+                              static_cast<std::uint8_t>(white.green),
+                              static_cast<std::uint8_t>(white.blue));
+}
+
 void PlayTitleSequence(Game& game) {
   Display& display = game.display;
   Files& files = game.files;

@@ -16,5 +16,9 @@ inline constexpr std::int32_t kLargestPictureBytes = 64 * 1024;
 void PlayTitleSequence(Game& game);
 // The banner of the game screen alone, as the title sequence leaves it.
 void DrawTitleBanner(Game& game);
+// The screen and colours the title sequence ends on, at once and without
+// its show (after LoadPalette): for a run that comes back from a kept game
+// watched.
+void ShowTitleSequenceEnd(Game& game);
 
 }  // namespace ormen

@@ -11,12 +11,15 @@
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_error_dialog.h"
 #include "platform/window/error_dialog.h"
+#include "platform/window/overlay_card.h"
+#include "platform/window/windowed_display.h"
 #include "programs/command_line.h"
 #include "programs/run_start.h"
 
 namespace {
 
 // ASCII: in the C locale SDL would garble any other character of a title.
+constexpr const char* kReplayTitle = "Ormen - replay";
 constexpr const char* kUnverifiedReplayTitle = "Ormen - replay does not verify";
 
 void Tell(const std::string& line) { std::fprintf(stderr, "ormen: %s\n", line.c_str()); }
@@ -65,6 +68,7 @@ void SaveWindowEnd(const ormen::SdlDisplay& display, const std::string& path,
   const std::optional<WindowEndState> window_end = display.WindowEnd();
   if (window_end) {
     preferences.sound = display.SoundOn();
+    if (display.HelpHintShown()) preferences.help_hint_shown = true;
     preferences.fullscreen = window_end->fullscreen;
     if (window_end->resized) {
       preferences.width = window_end->width;
@@ -106,14 +110,19 @@ int main(int argc, char** argv) {
   const LoadedPreferences loaded = LoadPreferences(preferences_path);
   if (!loaded.note.empty()) Tell(loaded.note);
   WindowOptions window = WindowFor(line, loaded.preferences);
-  // A replay that does not verify is still shown, and said to be so on the
-  // terminal and in the window's title.
+  // A replay watched says so in the window's title and, its first seconds,
+  // on a card; one that does not verify is still shown, and said to be so
+  // on the terminal and in the title.
   const Start start = StartRun(
       {.replay_file = NamedFile(line.replay_file), .play_dir = line.play_dir, .replay_first = true},
       {.tell = Tell, .end = TellAndEndWith});
   if (start.ended) return *start.ended;
-  if (!start.verifies) window.title = kUnverifiedReplayTitle;
+  if (start.replay) window.title = start.verifies ? kReplayTitle : kUnverifiedReplayTitle;
   SdlDisplay display(window);
+  if (start.replay)
+    display.ShowCardFor(ReplayCard(), kReplayCardFrames);
+  else if (!loaded.preferences.help_hint_shown.value_or(false))
+    display.OfferHelpHint();
   PlaybackOutcome watched;
   const ProgramResult result = RunStarted(display, start, watched);
   SaveWindowEnd(display, preferences_path, loaded);

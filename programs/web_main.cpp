@@ -10,6 +10,8 @@
 #include "app/watch.h"
 #include "platform/os/preferences.h"
 #include "platform/web/web_display.h"
+#include "platform/window/overlay_card.h"
+#include "platform/window/windowed_display.h"
 #include "programs/run_start.h"
 #include "replay/replay_format.h"
 
@@ -21,18 +23,24 @@ constexpr const char* kPlayDir = "/ormen/play";
 constexpr const char* kPreferencesPath = "/ormen/preferences";
 constexpr const char* kDataDir = "/ormen-data";
 
-// The page's preferences: only the sound's on or off (the page has the
-// size, and fullscreen needs the player's own gesture).
-ormen::WebOptions LoadWebOptions(double start_time_of_day) {
+// The page's preferences: the sound's on or off and whether the hint of F1
+// was shown (the page has the size, and fullscreen needs the player's own
+// gesture).
+ormen::Preferences LoadPagePreferences() {
   const ormen::LoadedPreferences loaded = ormen::LoadPreferences(kPreferencesPath);
   if (!loaded.note.empty()) ormen::TellPage(loaded.note);
-  return {.sound = loaded.preferences.sound.value_or(false),
-          .start_time_of_day = start_time_of_day};
+  return loaded.preferences;
 }
 
-void SaveWebOptions(bool sound) {
+ormen::WebOptions WebOptionsOf(const ormen::Preferences& preferences, double start_time_of_day) {
+  return {.sound = preferences.sound.value_or(false), .start_time_of_day = start_time_of_day};
+}
+
+// Whether the hint was shown before this run (`hinted`) or in it.
+void SavePagePreferences(const ormen::WebDisplay& display, bool hinted) {
   ormen::Preferences preferences;
-  preferences.sound = sound;
+  preferences.sound = display.SoundOn();
+  if (hinted || display.HelpHintShown()) preferences.help_hint_shown = true;
   if (const std::string fault = ormen::SavePreferences(kPreferencesPath, preferences);
       !fault.empty())
     ormen::TellPage(fault);
@@ -54,8 +62,8 @@ ormen::Start StartInPage(std::optional<std::string> replay_file) {
 
 // The end as the page shows it: the fatal stop's message, or what the text
 // screen said last when the game ended before its picture (a damaged file).
-int End(ormen::WebDisplay& display, const ormen::ProgramResult& result) {
-  SaveWebOptions(display.SoundOn());
+int End(ormen::WebDisplay& display, bool hinted, const ormen::ProgramResult& result) {
+  SavePagePreferences(display, hinted);
   std::string told;
   if (result.exit_status != 0)
     told = !display.FatalStopTold().empty() ? display.FatalStopTold() : display.LastTerminalLine();
@@ -66,22 +74,29 @@ int End(ormen::WebDisplay& display, const ormen::ProgramResult& result) {
 }  // namespace
 
 // `start_time_of_day`: negative for the real clock, else the clock's time at
-// the start, running by frames (the page's tests).
-extern "C" int ormen_web_play(double start_time_of_day) {
+// the start, running by frames (the page's tests). `title_show`: 0 to start
+// at the main menu, as the page does after a kept game watched.
+extern "C" int ormen_web_play(double start_time_of_day, int title_show) {
   using namespace ormen;
   if (const Start start = StartInPage(std::nullopt); start.ended) return *start.ended;
-  WebDisplay display(LoadWebOptions(start_time_of_day));
-  display.OnHidden([&display] { SaveWebOptions(display.SoundOn()); });
-  return End(display, RunProgram(display));
+  const Preferences preferences = LoadPagePreferences();
+  WebDisplay display(WebOptionsOf(preferences, start_time_of_day));
+  const bool hinted = preferences.help_hint_shown.value_or(false);
+  if (!hinted) display.OfferHelpHint();
+  display.OnHidden([&display, hinted] { SavePagePreferences(display, hinted); });
+  return End(display, hinted, RunProgram(display, {.title_show = title_show != 0}));
 }
 
 extern "C" int ormen_web_watch(const char* path) {
   using namespace ormen;
   const Start start = StartInPage(path);
   if (start.ended) return *start.ended;
-  WebDisplay display(LoadWebOptions(-1));
+  const Preferences preferences = LoadPagePreferences();
+  WebDisplay display(WebOptionsOf(preferences, -1));
+  display.ShowCardFor(ReplayCard(), kReplayCardFrames);
   PlaybackOutcome watched;
-  return End(display, RunStarted(display, start, watched));
+  return End(display, preferences.help_hint_shown.value_or(false),
+             RunStarted(display, start, watched));
 }
 
 // The largest replay file the game reads: the page refuses a larger one by

@@ -12,6 +12,8 @@
   const kReplayDir = kPlayDir + '/replays';
   const kWatchFile = '/tmp/watch.txt';      // a replay opened to be watched
   const kLockName = 'ormen-play-directory';
+  const kTitle = document.title;
+  const kReplayTitle = 'Ormen - replay';
   const kFrameTimesKept = 4096;
   const kSwipePixels = 24;                  // CSS pixels a touch moves to be a swipe
   const kLargestCanvas = 8192;              // device pixels a side (platform/web/page_events.cpp)
@@ -445,8 +447,11 @@
     page.lastEnd = {status, message};
   };
 
-  async function run(kind, path) {
+  // `pastTitle`: the game starts at its main menu, without the title show
+  // (back from a kept game watched).
+  async function run(kind, path, pastTitle = false) {
     page.running = kind;
+    document.title = kind === 'watch' ? kReplayTitle : kTitle;
     page.lastEnd = null;
     terminal.textContent = '';
     page.terminalLines = [];
@@ -457,7 +462,8 @@
     canvas.focus();
     const status = kind === 'watch'
         ? await Module.ccall('ormen_web_watch', 'number', ['string'], [path], {async: true})
-        : await Module.ccall('ormen_web_play', 'number', ['number'], [fixedTime], {async: true});
+        : await Module.ccall('ormen_web_play', 'number', ['number', 'number'],
+                             [fixedTime, pastTitle ? 0 : 1], {async: true});
     page.running = '';
     const end = page.lastEnd || {status, message: ''};
     page.lastRun = {kind, status: end.status, message: end.message};
@@ -468,7 +474,8 @@
       return run('watch', next);
     }
     const text = end.message ? escapeHtml(end.message) + '<br>' : '';
-    if (kind === 'watch') return run('game');
+    // A watch ended (its end, or the watcher's Esc) goes back to the game.
+    if (kind === 'watch') return run('game', null, true);
     say(text + (end.status === 0 ? 'Ormen har avslutats. <small>The game has ended.</small>'
                                  : '<small>The game stopped.</small>'),
         'Spela igen', () => run('game'));

@@ -19,6 +19,7 @@ namespace fs = file_system;
 
 constexpr const char* kComment =
     "# Ormen's preferences, saved when the game ends (key value, one a line)";
+constexpr const char* kHelpHintKey = "f1_hint_shown";
 
 bool ParseSize(std::string_view value, int& size) {
   if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos)
@@ -96,8 +97,10 @@ std::optional<Preferences> ParsePreferences(std::string_view text, std::string& 
       std::optional<int>& field = key == "width" ? read.width : read.height;
       if (!take(field, ParseSize(value, size), "a number from 1 to 16384")) return std::nullopt;
       field = size;
-    } else if (key == "fullscreen" || key == "sound") {
-      std::optional<bool>& field = key == "fullscreen" ? read.fullscreen : read.sound;
+    } else if (key == "fullscreen" || key == "sound" || key == kHelpHintKey) {
+      std::optional<bool>& field = key == "fullscreen" ? read.fullscreen
+                                   : key == "sound"    ? read.sound
+                                                       : read.help_hint_shown;
       if (!take(field, ParseYesNo(value, yes), "yes or no")) return std::nullopt;
       field = yes;
     }  // else a key of another version: ignored
@@ -112,6 +115,8 @@ std::string FormatPreferences(const Preferences& preferences) {
   if (preferences.fullscreen)
     text += std::string("fullscreen ") + (*preferences.fullscreen ? "yes" : "no") + "\n";
   if (preferences.sound) text += std::string("sound ") + (*preferences.sound ? "yes" : "no") + "\n";
+  if (preferences.help_hint_shown)
+    text += std::string(kHelpHintKey) + (*preferences.help_hint_shown ? " yes" : " no") + "\n";
   return text;
 }
 

@@ -1,5 +1,6 @@
 // The player's preferences, kept between runs in a small text file the
-// player can read and edit: the window's size, fullscreen and sound. One
+// player can read and edit: the window's size, fullscreen, sound, and
+// whether the hint of F1 has been shown (a file without it: not yet). One
 // `key value` a line after a comment line; blank lines and lines starting
 // with '#' are comments, CR LF reads as LF. Keys this version does not know
 // (a later version's) are ignored, and not written again. A file that does
@@ -19,6 +20,7 @@ struct Preferences {
   std::optional<int> height = std::nullopt;
   std::optional<bool> fullscreen = std::nullopt;
   std::optional<bool> sound = std::nullopt;
+  std::optional<bool> help_hint_shown = std::nullopt;
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 

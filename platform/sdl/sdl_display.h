@@ -52,6 +52,7 @@ class SdlDisplay : public WindowedDisplay {
   bool WindowOpen() const override { return window_ != nullptr; }
   void ToggleFullscreen() override { window_->ToggleFullscreen(); }
   void WriteTerminalLine(const std::string& utf8_line) override;
+  bool SoundPlays() const override { return audio_ != nullptr; }
 
  private:
   void OnKeyPress(const SDL_KeyboardEvent& key);

@@ -77,6 +77,11 @@ mergeInto(LibraryManager.library, {
     if (Module.ormenPage) Module.ormenPage.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate);
   },
 
+  // Whether the browser has a way to play sound (Web Audio): 1 or 0.
+  ormen_web_can_play_sound: function () {
+    return typeof AudioContext !== 'undefined' ? 1 : 0;
+  },
+
   // What the window does beside the picture: fullscreen on and off.
   ormen_web_fullscreen: function () {
     if (Module.ormenPage) Module.ormenPage.toggleFullscreen();

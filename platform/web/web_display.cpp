@@ -21,6 +21,7 @@ void ormen_web_show(const std::uint32_t* pixels, int width, int height, int x, i
 void ormen_web_frame(long frame, int mode, double work_ms);
 void ormen_web_gamepads(int* out);
 void ormen_web_sound(const std::int16_t* samples, int count, int rate);
+int ormen_web_can_play_sound();
 void ormen_web_fullscreen();
 void ormen_web_terminal(const char* line);
 void ormen_web_ended(int status, const char* message);
@@ -177,6 +178,8 @@ void WebDisplay::OnKeyPress(const PageEvent& event) {
 }
 
 void WebDisplay::ToggleFullscreen() { ormen_web_fullscreen(); }
+
+bool WebDisplay::SoundPlays() const { return ormen_web_can_play_sound() != 0; }
 
 void WebDisplay::SoundAnnounced(SoundEvent event, long frame) {
   (void)frame;  // played at once: the frame it marks is shown within one frame's time

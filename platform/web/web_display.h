@@ -66,6 +66,8 @@ class WebDisplay : public WindowedDisplay {
   void FrameShown() override;
   // The browser ends a page as it likes, and waits for no save.
   bool EndsWithoutNotice() const override { return true; }
+  // Whether the browser plays sound at all.
+  bool SoundPlays() const override;
 
  private:
   void OnEvent(const PageEvent& event);

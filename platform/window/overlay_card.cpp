@@ -10,10 +10,12 @@ namespace {
 
 constexpr int kFrameWidth = 2;
 
-void PutLine(OverlayCard& card, const Text& text, int top, std::uint8_t ink) {
+void PutLine(OverlayCard& card, const CardLine& line, int top) {
+  const Text& text = line.text;
   const int width = static_cast<int>(text.size()) * kGlyphWidth;
   const int left = (card.place.width - width) / 2;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint8_t ink = line.note || i >= line.note_from ? kCardNote : kCardText;
     const std::span<const std::uint8_t> rows =
         GlyphRows(VideoMode::Mode640x480x16, static_cast<std::uint8_t>(text[i]));
     for (int row = 0; row < kCardGlyphHeight && row < static_cast<int>(rows.size()); ++row)
@@ -24,16 +26,13 @@ void PutLine(OverlayCard& card, const Text& text, int top, std::uint8_t ink) {
   }
 }
 
-}  // namespace
-
-OverlayCard LayCard(const std::vector<CardLine>& lines) {
+// The lines in a framed box `padding` wide inside, its place's size set.
+OverlayCard LayBox(const std::vector<CardLine>& lines, int padding) {
   std::size_t longest = 0;
   for (const CardLine& line : lines) longest = std::max(longest, line.text.size());
   OverlayCard card;
-  card.place.width = static_cast<int>(longest) * kGlyphWidth + 2 * kCardPadding;
-  card.place.height = static_cast<int>(lines.size()) * kCardGlyphHeight + 2 * kCardPadding;
-  card.place.x = (kCardPictureWidth - card.place.width) / 2;
-  card.place.y = (kCardPictureHeight - card.place.height) / 2;
+  card.place.width = static_cast<int>(longest) * kGlyphWidth + 2 * padding;
+  card.place.height = static_cast<int>(lines.size()) * kCardGlyphHeight + 2 * padding;
   card.pixels.assign(static_cast<std::size_t>(card.place.width) * card.place.height,
                      kCardBackground);
   for (int y = 0; y < card.place.height; ++y)
@@ -42,8 +41,33 @@ OverlayCard LayCard(const std::vector<CardLine>& lines) {
           y >= card.place.height - kFrameWidth)
         card.pixels[static_cast<std::size_t>(y) * card.place.width + x] = kCardFrame;
   for (std::size_t i = 0; i < lines.size(); ++i)
-    PutLine(card, lines[i].text, kCardPadding + static_cast<int>(i) * kCardGlyphHeight,
-            lines[i].note ? kCardNote : kCardText);
+    PutLine(card, lines[i], padding + static_cast<int>(i) * kCardGlyphHeight);
+  return card;
+}
+
+// A line of Swedish words, then " · " and their English, dimmer.
+CardLine SwedishAndEnglish(const char* swedish, const char* english) {
+  const Text words = Cp437(swedish);
+  return {words + Cp437(" · ") + Cp437(english), false, words.size() + 1};
+}
+
+}  // namespace
+
+OverlayCard LayCard(const std::vector<CardLine>& lines) {
+  OverlayCard card = LayBox(lines, kCardPadding);
+  card.place.x = (kCardPictureWidth - card.place.width) / 2;
+  card.place.y = (kCardPictureHeight - card.place.height) / 2;
+  return card;
+}
+
+OverlayCard LayCornerCard(const CardLine& line, CardCorner corner) {
+  OverlayCard card = LayBox({line}, kCornerCardPadding);
+  const bool right = corner != CardCorner::TopLeft;
+  const bool bottom = corner == CardCorner::BottomRight;
+  card.place.x =
+      right ? kCardPictureWidth - kCornerCardMargin - card.place.width : kCornerCardMargin;
+  card.place.y =
+      bottom ? kCardPictureHeight - kCornerCardMargin - card.place.height : kCornerCardMargin;
   return card;
 }
 
@@ -80,6 +104,22 @@ OverlayCard PauseCard() { return LayCard({{Cp437("Paus"), false}}); }
 OverlayCard SaveWaitCard() {
   return LayCard({{Cp437("Väntar medan ett annat spel sparar"), false},
                   {Cp437("Waiting while another game saves"), true}});
+}
+
+OverlayCard HelpHintCard() {
+  return LayCornerCard(SwedishAndEnglish("F1 Hjälp", "Help"), CardCorner::BottomRight);
+}
+
+OverlayCard SoundCard(SoundState state) {
+  const CardLine line = state == SoundState::On ? SwedishAndEnglish("Ljud på", "Sound on")
+                        : state == SoundState::Off
+                            ? SwedishAndEnglish("Ljud av", "Sound off")
+                            : SwedishAndEnglish("Inget ljud", "No sound device");
+  return LayCornerCard(line, CardCorner::TopRight);
+}
+
+OverlayCard ReplayCard() {
+  return LayCornerCard(SwedishAndEnglish("Repris", "Replay"), CardCorner::TopLeft);
 }
 
 const OverlayCard* GameCards::Shown(const Display& display) const {

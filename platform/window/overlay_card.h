@@ -1,6 +1,7 @@
 // What the window shows over the game's picture, never in its frame buffer:
-// the paused playback's "Paus", the wait for another game's save and the
-// help card of F1. A card is laid out
+// the paused playback's "Paus", the wait for another game's save, the help
+// card of F1, and the small cards in a corner (the hint of F1, sound on or
+// off after F2, a replay being watched). A card is laid out
 // in the 640x480 picture's pixels with the game's 8x16 glyphs and drawn over
 // the picture wherever the window shows it, at its scale.
 #pragma once
@@ -28,10 +29,12 @@ struct OverlayCard {
   }
 };
 
-// A line of a card (code page 437); a note is drawn dimmer (the English words).
+// A line of a card (code page 437); a note is drawn dimmer (the English words),
+// and so is the line from `note_from` on.
 struct CardLine {
   Text text;
   bool note = false;
+  std::size_t note_from = std::string::npos;
 };
 
 inline constexpr int kCardPictureWidth = 640;
@@ -39,10 +42,20 @@ inline constexpr int kCardPictureHeight = 480;
 inline constexpr int kCardGlyphHeight = 16;
 // Between the frame and the text, in pixels.
 inline constexpr int kCardPadding = 12;
+// A corner card's, and between it and the picture's edges.
+inline constexpr int kCornerCardPadding = 4;
+inline constexpr int kCornerCardMargin = 6;
 
 // The lines set in a framed box centred in the picture: each line a text row
 // of 16 pixels, centred in the box's width.
 OverlayCard LayCard(const std::vector<CardLine>& lines);
+
+// Where a small card stands: in a corner of the picture, where the game's
+// screens leave it dark (the title show's lower right, the play screen's
+// top beside and above the banner).
+enum class CardCorner : std::uint8_t { TopLeft, TopRight, BottomRight };
+// One line set in a small framed box in a corner of the picture.
+OverlayCard LayCornerCard(const CardLine& line, CardCorner corner);
 
 // The help card's lines: each key's line in Swedish, its English beneath.
 std::vector<CardLine> HelpLines();
@@ -51,6 +64,13 @@ OverlayCard HelpCard();
 OverlayCard PauseCard();
 // Over a game whose save waits for another game's in the play directory.
 OverlayCard SaveWaitCard();
+// "F1 Hjälp · Help", in the lower right corner of a player's first title show.
+OverlayCard HelpHintCard();
+// What F2 did: sound on, off, or on with no sound device to play on.
+enum class SoundState : std::uint8_t { On, Off, NoDevice };
+OverlayCard SoundCard(SoundState state);
+// "Repris · Replay", in the upper left corner of a replay being watched.
+OverlayCard ReplayCard();
 
 class Display;
 

@@ -1,5 +1,7 @@
 #include "platform/window/windowed_display.h"
 
+#include <utility>
+
 #include "platform/machine/process_signals.h"
 #include "platform/window/pc_keys.h"
 
@@ -20,7 +22,11 @@ void WindowedDisplay::NextFrame() {
 
 bool WindowedDisplay::ShowFrame() {
   WaitToFrameBoundary();
+  UpdateHint();
   Present(ShownCard());
+  if (WindowOpen())
+    for (long* frames_left : {&sound_frames_left_, &asked_frames_left_})
+      if (*frames_left > 0) --*frames_left;
   TakeFrameEvents();
   FrameShown();
   return close_requested_;
@@ -33,7 +39,27 @@ void WindowedDisplay::TakeFrameEvents() {
 }
 
 const OverlayCard* WindowedDisplay::ShownCard() const {
-  return HelpShown() ? &help_card_ : game_cards_.Shown(*this);
+  if (HelpShown()) return &help_card_;
+  if (const OverlayCard* game_card = game_cards_.Shown(*this)) return game_card;
+  if (sound_frames_left_ > 0) return &sound_cards_[static_cast<std::size_t>(sound_state_)];
+  if (asked_frames_left_ > 0) return asked_card_.get();
+  if (hint_shown_ && !hint_over_) return &hint_card_;
+  return nullptr;
+}
+
+void WindowedDisplay::ShowCardFor(OverlayCard card, long frames) {
+  // Made before the old one goes: at another address.
+  std::unique_ptr<const OverlayCard> asked = std::make_unique<const OverlayCard>(std::move(card));
+  asked_card_ = std::move(asked);
+  asked_frames_left_ = frames;
+}
+
+void WindowedDisplay::UpdateHint() {
+  if (!hint_offered_ || hint_over_) return;
+  if (WindowOpen() && CurrentMode() == VideoMode::Mode320x200x256)
+    hint_shown_ = true;
+  else if (hint_shown_)
+    hint_over_ = true;
 }
 
 void WindowedDisplay::WaitAfterFatalStop() {
@@ -58,6 +84,12 @@ WindowKeyAction WindowedDisplay::OnKeyPress(const KeyPress& press, const Text& k
       break;
     case WindowKeyAction::ToggleSound:
       SetSound(!SoundOn());
+      if (WindowOpen()) {
+        sound_state_ = !SoundOn()     ? SoundState::Off
+                       : SoundPlays() ? SoundState::On
+                                      : SoundState::NoDevice;
+        sound_frames_left_ = kSoundCardFrames;
+      }
       break;
     case WindowKeyAction::ToGame:
       PushKey(key_text);

@@ -1,6 +1,8 @@
 // The frame every windowed backend shares (the SDL window, the web page): a
 // frame waited for, shown with the card over it and its events taken; the
 // help card (F1) that holds the game's frame until a key closes it; the
+// small cards that come and go (the hint of F1 over a player's first title
+// show, sound on or off after F2, a replay being watched); the
 // window's own keys (F1, F2, Alt+Enter) and the rest to the game; the wait
 // for a key after a fatal stop; the terminal's last line. A backend derives
 // from it and keeps what is its own: the wait to the frame's boundary,
@@ -8,7 +10,9 @@
 // and the sound it plays.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +22,12 @@
 #include "platform/window/window_keys.h"
 
 namespace ormen {
+
+// How long the small cards stand, in the frames the window shows (60 or 70
+// a second, as the screen's mode has it): what F2 did about a second, the
+// replay's card the first seconds of a watch.
+inline constexpr long kSoundCardFrames = 60;
+inline constexpr long kReplayCardFrames = 240;
 
 class WindowedDisplay : protected DisplayBackend, public Display {
  public:
@@ -29,6 +39,14 @@ class WindowedDisplay : protected DisplayBackend, public Display {
   bool SoundOn() const { return sound_on_; }
   // Sound on or off; a backend that opens a device for it does so too.
   virtual void SetSound(bool on) { sound_on_ = on; }
+  // The hint "F1 Hjälp · Help" over the title show (the game's only 320x200
+  // screen) the first time it shows: for a player who has not seen it yet.
+  void OfferHelpHint() { hint_offered_ = true; }
+  // Whether the hint was shown, to be remembered: it is shown once.
+  bool HelpHintShown() const { return hint_shown_; }
+  // A card in a corner of the picture for the next `frames` frames the
+  // window shows (the replay's).
+  void ShowCardFor(OverlayCard card, long frames);
   // The last line the text screen showed on the terminal ("" if none): what
   // a program that ends before its window opens last said.
   const std::string& LastTerminalLine() const { return last_terminal_line_; }
@@ -63,8 +81,11 @@ class WindowedDisplay : protected DisplayBackend, public Display {
   // A frame of the game's was shown and its events taken (not one of the
   // wait after a fatal stop's).
   virtual void FrameShown() {}
+  // Whether sound that is on plays: false when no sound device opened.
+  virtual bool SoundPlays() const { return true; }
 
-  // The card to show now: the help, the game's own ("Paus") or none.
+  // The card to show now: the help, the game's own ("Paus"), what F2 did,
+  // the card asked for, the hint, or none.
   const OverlayCard* ShownCard() const;
 
   // --- What TakeEvents hands in.
@@ -85,6 +106,8 @@ class WindowedDisplay : protected DisplayBackend, public Display {
   bool ShowFrame();
   // The events taken, and whether they held a new key press or a close.
   void TakeFrameEvents();
+  // Whether the hint shows now: from the title show's first frame to its end.
+  void UpdateHint();
 
   bool sound_on_;
   WindowKeys window_keys_;
@@ -92,6 +115,18 @@ class WindowedDisplay : protected DisplayBackend, public Display {
   std::atomic<bool> help_shown_{false};
   const OverlayCard help_card_ = HelpCard();
   const GameCards game_cards_;
+  // Each card laid out once, at an address of its own: the picture redraws
+  // when the card shown is another.
+  const std::array<OverlayCard, 3> sound_cards_ = {
+      SoundCard(SoundState::On), SoundCard(SoundState::Off), SoundCard(SoundState::NoDevice)};
+  SoundState sound_state_ = SoundState::Off;
+  long sound_frames_left_ = 0;
+  std::unique_ptr<const OverlayCard> asked_card_;
+  long asked_frames_left_ = 0;
+  const OverlayCard hint_card_ = HelpHintCard();
+  bool hint_offered_ = false;
+  bool hint_shown_ = false;  // since the title show's first frame
+  bool hint_over_ = false;   // the title show has ended
   // What the last events held.
   bool key_pressed_ = false;
   bool close_requested_ = false;

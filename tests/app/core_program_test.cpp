@@ -3,8 +3,10 @@
 // runs with the player bot.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "core/keys.h"
@@ -81,6 +83,48 @@ TEST(StartUpTest, RunsThroughTheMenuAndTheBannerIntoTheFirstTick) {
   // The settings file was made (empty) and the table of Mellan read.
   EXPECT_TRUE(dir.Exists("namn.dat"));
   EXPECT_TRUE(dir.Exists("hi2.dat"));
+}
+
+// What a run shows once its main menu has stood a second: the screen, its
+// colours, and whether the title show came before.
+struct MenuReached {
+  long first_menu_frame = -1;
+  bool title_show = false;
+  std::vector<std::uint8_t> screen;
+  std::vector<Rgb> colours;
+};
+
+MenuReached RunToTheMenu(ProgramStart start) {
+  HeadlessDisplay display(Limit(20000));
+  MenuReached reached;
+  display.OnFrame([&](HeadlessDisplay& d) {
+    if (d.CurrentMode() == VideoMode::Mode320x200x256) reached.title_show = true;
+    if (d.CurrentMode() != VideoMode::Mode640x480x16) return;
+    if (reached.first_menu_frame < 0 && d.ScreenText(14, 24, 5) == "Spela")
+      reached.first_menu_frame = d.Frame();
+    if (reached.first_menu_frame < 0 || d.Frame() < reached.first_menu_frame + 60) return;
+    reached.screen.assign(d.FrameBuffer().begin(), d.FrameBuffer().end());
+    for (int i = 0; i <= 15; ++i) reached.colours.push_back(d.ReadColourRegister(i));
+    d.Stop();
+  });
+  RunProgram(display, start);
+  return reached;
+}
+
+// A run started past the title show (the page's, back from a kept game
+// watched) comes at once to the main menu the show would have led to.
+TEST(StartUpTest, AStartPastTheTitleShowComesToTheSameMenuAtOnce) {
+  PlayDir dir;
+  const MenuReached shown = RunToTheMenu({});
+  const MenuReached past = RunToTheMenu({.title_show = false});
+  EXPECT_TRUE(shown.title_show);
+  EXPECT_FALSE(past.title_show);
+  ASSERT_GE(past.first_menu_frame, 0);
+  EXPECT_LT(past.first_menu_frame, 60);
+  EXPECT_GT(shown.first_menu_frame, past.first_menu_frame + 180) << "the show's seconds";
+  ASSERT_FALSE(shown.screen.empty());
+  EXPECT_TRUE(past.screen == shown.screen) << "the same screen";
+  EXPECT_EQ(past.colours, shown.colours);
 }
 
 TEST(StartUpTest, DifficultyOutsideOneToFiveBecomesTwo) {

@@ -20,6 +20,7 @@
 #include "core/keys.h"
 #include "platform/headless/headless_display.h"
 #include "platform/sdl/sdl_display.h"
+#include "platform/window/overlay_card.h"
 #include "tests/sdl/sdl_events.h"
 #include "tests/support/pixels.h"
 #include "tests/support/play_dir.h"
@@ -28,6 +29,7 @@
 // Last: Xlib's macros (None, Bool, Status ...) would change the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace ormen {
 namespace {
@@ -218,29 +220,72 @@ TEST(OrmenProgram, WatchesAKeptGameInTheWindowToItsEnd) {
             "\"ormen-replay 1\"\n");
 }
 
+// The colour the X server shows at a window's pixel, 0xRRGGBB (Xvfb's 24-bit
+// TrueColor); -1 when it cannot be read (not shown yet, or smaller).
+long WindowPixel(::Display* x, Window window, int pixel_x, int pixel_y) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x, window, &attributes) == 0 || attributes.map_state != IsViewable ||
+      pixel_x >= attributes.width || pixel_y >= attributes.height)
+    return -1;
+  XImage* image = XGetImage(x, window, pixel_x, pixel_y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return -1;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return static_cast<long>(pixel & 0xFFFFFF);
+}
+
+// The yellow of a card's frame, as the window draws it.
+constexpr long kCardFrameYellow = 0xFFCC00;
+
+// Waits (up to 20 s) until a window titled `title` shows the frame of
+// `card` at its top left corner (at scale 1). Whether it did.
+bool CardComesInWindow(const std::string& title, const OverlayCard& card) {
+  ::Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return false;
+  bool shown = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    for (const auto& [window, shown_title] : TitledWindows(x))
+      if (shown_title == title &&
+          WindowPixel(x, window, card.place.x, card.place.y) == kCardFrameYellow)
+        shown = true;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  XCloseDisplay(x);
+  return shown;
+}
+
+struct Watch {
+  std::string title;         // "" when no window came
+  bool replay_card = false;  // whether it showed the replay's card
+};
+
 // Starts ormen --replay FILE in the current directory, waits until its window
-// has a title, ends it with SIGTERM and tells the title ("" when no window
-// came). Its standard error is in err.txt.
-std::string TitleOfAWatch(const std::string& file) {
+// has a title, then for the replay's card, ends it with SIGTERM and tells what
+// it saw. Its standard error is in err.txt.
+Watch WatchOf(const std::string& file) {
   const std::string command = kQuietLeakChecker + std::string(ORMEN_PROGRAM) +
                               " --play-dir . --scale 1 --replay " + file +
                               " >out.txt 2>err.txt & echo $! >pid.txt";
   if (std::system(command.c_str()) != 0) return {};
   const pid_t pid = std::stoi(testing::ReadWholeFile("pid.txt"));
-  std::string title;
+  Watch watch;
   const auto start = std::chrono::steady_clock::now();
-  while (title.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+  while (watch.title.empty() &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
     for (const std::string& shown : WindowTitles())
-      if (shown.rfind("Ormen", 0) == 0) title = shown;
+      if (shown.rfind("Ormen", 0) == 0) watch.title = shown;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (!watch.title.empty()) watch.replay_card = CardComesInWindow(watch.title, ReplayCard());
   kill(pid, SIGTERM);
   testing::WaitUntilEnded(pid);
-  return title;
+  return watch;
 }
 
-// A replay that does not verify is watched all the same, and said not to on
-// standard error and in the window's title; one of another version is said
+// A replay is said to be one in the window's title and on a card over its
+// first seconds; one that does not verify is watched all the same, and said
+// not to on standard error and in the title; one of another version is said
 // to be one.
 TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
   testing::PlayDir dir;
@@ -267,16 +312,18 @@ TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
     const char* err;
   };
   for (const Case& c :
-       {Case{"kept.txt", "Ormen", ""},
+       {Case{"kept.txt", "Ormen - replay", ""},
         Case{"edited.txt", "Ormen - replay does not verify",
              "ormen: edited.txt: recorded by version 1.99, played by 2.01\n"
              "ormen: edited.txt: the replay does not verify: score 0, the replay says 5\n"},
-        Case{"controls.txt", "Ormen",
+        Case{"controls.txt", "Ormen - replay",
              "ormen: controls.txt: recorded by version 2.01\\x1B]0;pwned\\x07\\x1B]52;c;aGk=\\x07, "
              "played by 2.01\n"},
-        Case{"paused.txt", "Ormen", ""}}) {
+        Case{"paused.txt", "Ormen - replay", ""}}) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(TitleOfAWatch(c.file), c.title);
+    const Watch watch = WatchOf(c.file);
+    EXPECT_EQ(watch.title, c.title);
+    EXPECT_TRUE(watch.replay_card);
     EXPECT_EQ(testing::ReadWholeFile("err.txt"), c.err);
   }
 }
@@ -451,6 +498,27 @@ TEST(OrmenProgram, WithoutADisplayTheEndIsOneLineOfItsOwnAndStatusOne) {
                                {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
   EXPECT_EQ(StatusWithin(pid, 20), 1);
   EXPECT_EQ(testing::ReadWholeFile("err.txt"), "ormen: no display to open the window on\n");
+}
+
+// A player's first run shows the hint of F1 in a corner of the title show,
+// drawn by the window over the game's picture, and the preferences remember
+// that it was shown.
+TEST(OrmenProgram, AFirstRunShowsTheHintOfF1AndRemembersIt) {
+  testing::PlayDir dir;
+  const fs::path config = dir.path() / "config";
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept_config = old_config != nullptr ? old_config : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const pid_t pid = StartOrmen({"--play-dir", ".", "--scale", "1"});
+  if (old_config != nullptr)
+    setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  EXPECT_TRUE(CardComesInWindow("Ormen", HelpHintCard())) << "in the lower right corner";
+  kill(pid, SIGTERM);  // an orderly end
+  EXPECT_EQ(StatusWithin(pid, 20), 0);
+  const std::string preferences = testing::ReadWholeFile(config / "ormen/preferences");
+  EXPECT_NE(preferences.find("\nf1_hint_shown yes\n"), std::string::npos) << preferences;
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // The window's cards over the game's picture: the help of F1, a paused
-// playback's "Paus" and a save's wait for another game's, drawn over the picture and never into the
-// frame buffer. While the help shows, the game's frames stand still, and any key closes it without
-// reaching the game.
+// playback's "Paus", a save's wait for another game's and what F2 did, drawn over the picture and
+// never into the frame buffer. While the help shows, the game's frames stand still, and any key
+// closes it without reaching the game.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,6 +110,65 @@ TEST(SdlOverlay, TheGamesCardsShowOverThePicture) {
     }
   }
   EXPECT_EQ(FrameCopy(display), frame_before);
+}
+
+// Whether the window (at scale 1: the picture's pixels are the window's)
+// shows `card`, each pixel in its colour.
+bool CardShown(SDL_Surface* surface, const OverlayCard& card) {
+  constexpr std::uint32_t kColours[] = {kCardBlue, 0xFFFFFF, kFrameYellow, 0xAAAACC};
+  for (int y = 0; y < card.place.height; ++y)
+    for (int x = 0; x < card.place.width; ++x)
+      if (SurfaceRgb(surface, card.place.x + x, card.place.y + y) != kColours[card.At(x, y)])
+        return false;
+  return true;
+}
+
+// F2 says for about a second what it did: sound on when a device opened
+// (SDL's disk driver plays into a file), no sound device when none did (a
+// driver that is not there), and sound off.
+TEST(SdlOverlay, F2SaysWhatItDidForAboutASecond) {
+  struct Case {
+    const char* driver;
+    SoundState on;
+  };
+  const char* old_driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string kept_driver = old_driver != nullptr ? old_driver : "";
+  setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+  for (const Case& c :
+       {Case{"disk", SoundState::On}, Case{"no-such-driver", SoundState::NoDevice}}) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    SdlDisplay display(WindowOptions{.fullscreen = false, .scale = 1});
+    display.SetVideoMode(VideoMode::Mode640x480x16);
+    for (int i = 0; i < 5; ++i) display.WaitVerticalRetrace();
+    SDL_Surface* surface = SDL_GetWindowSurface(display.Window());
+    ASSERT_NE(surface, nullptr);
+    const std::vector<std::uint8_t> frame_before = FrameCopy(display);
+    const OverlayCard on = SoundCard(c.on);
+    const OverlayCard off = SoundCard(SoundState::Off);
+    EXPECT_FALSE(CardShown(surface, on));
+    PushKey(SDL_SCANCODE_F2);
+    display.WaitVerticalRetrace();  // takes the key
+    display.WaitVerticalRetrace();
+    EXPECT_TRUE(display.SoundOn());
+    EXPECT_TRUE(CardShown(surface, on));
+    PushKey(SDL_SCANCODE_F2);
+    display.WaitVerticalRetrace();
+    display.WaitVerticalRetrace();
+    EXPECT_FALSE(display.SoundOn());
+    EXPECT_TRUE(CardShown(surface, off));
+    for (long i = 1; i < kSoundCardFrames; ++i) display.WaitVerticalRetrace();
+    EXPECT_TRUE(CardShown(surface, off)) << "its last frame";
+    display.WaitVerticalRetrace();
+    EXPECT_FALSE(CardShown(surface, off)) << "gone after its frames";
+    EXPECT_EQ(SurfaceRgb(surface, off.place.x, off.place.y), 0u);
+    EXPECT_EQ(FrameCopy(display), frame_before) << "never drawn into the frame buffer";
+  }
+  if (old_driver != nullptr)
+    setenv("SDL_AUDIODRIVER", kept_driver.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
 }
 
 }  // namespace

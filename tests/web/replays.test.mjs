@@ -8,7 +8,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pictureAt, waitForPage} from './support/game_page.mjs';
+import {openGame, pictureAt, press, retried, waitForPage} from './support/game_page.mjs';
 import {fixtureDir, runHeadless, scratch} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 import {firstDifference, readPng} from './support/png.mjs';
@@ -56,6 +56,34 @@ test('a desktop replay opened in the page plays to the same end', async () => {
     // Watched to its end, the page goes back to the game.
     await waitForPage(page, (p) => p.lastRun?.kind === 'watch' && p.running === 'game', 60);
     assert.equal((await page.evaluate(() => window.ormenPage.lastRun)).status, 0);
+  } finally {
+    await page.close();
+  }
+});
+
+// A replay watched says so: in the page's title, and on a card in the
+// picture's upper left corner ("Repris · Replay", 6 pixels in) its first
+// seconds. The watcher's Esc ends the watch, and the page goes back to its
+// game at the main menu, without the title show.
+test('a watched replay says so, and Esc goes back to the game\'s menu', async () => {
+  const page = await openGame(browser, server.url, {query: '?scale=1'});
+  try {
+    await waitForPage(page, (p) => p.frames > 10);
+    assert.equal(await page.title(), 'Ormen');
+    await page.click('#replays-button');
+    await (await page.$('#open-replay')).uploadFile(kFixture);
+    await waitForPage(page, (p) => p.running === 'watch' && p.frames < 60);
+    assert.equal(await page.title(), 'Ormen - replay');
+    const corner = (canvas) => [...canvas.data.subarray((6 * 640 + 6) * 4, (6 * 640 + 6) * 4 + 3)];
+    assert.deepEqual(corner(await pictureAt(page, 120)), [255, 204, 0], 'the card\'s frame');
+    assert.deepEqual(corner(await pictureAt(page, 400)), [0, 0, 0], 'gone after its seconds');
+    await retried(() => page.evaluate(() => { window.ormenPage.holdAt = -1; }));
+    await press(page, 'Escape');
+    await waitForPage(page, (p) => p.lastRun?.kind === 'watch' && p.running === 'game' &&
+                                   p.frames > 30);
+    assert.equal((await page.evaluate(() => window.ormenPage.lastRun)).status, 0);
+    assert.equal(await page.evaluate(() => window.ormenPage.mode), 1, 'the menu, not the show');
+    assert.equal(await page.title(), 'Ormen');
   } finally {
     await page.close();
   }

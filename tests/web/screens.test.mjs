@@ -1,12 +1,14 @@
 // The page's picture is the desktop's: the title show and the main menu, held
 // at known frames with the clock running by frames, equal ormen-headless's
-// screenshots of the same frames, pixel for pixel after the scale.
+// screenshots of the same frames, pixel for pixel after the scale; the
+// window's small cards over it (the hint of F1, what F2 did) stand where the
+// window draws them.
 import assert from 'node:assert/strict';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pictureAt} from './support/game_page.mjs';
+import {openGame, pageFile, pictureAt, press, retried, waitForPage} from './support/game_page.mjs';
 import {runHeadless, scratch} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 import {firstDifference, readPng, scaleUp} from './support/png.mjs';
@@ -16,6 +18,16 @@ const kNoon = 43200;
 // the main menu once it stands.
 const kTitleFrames = [1, 200, 330];
 const kMenuFrame = 700;
+
+// The small cards' places in the 640x480 picture (platform/window/overlay_card.h):
+// a line of 8-pixel glyphs with 4 pixels of padding a side, 6 pixels from
+// the picture's edges. The hint "F1 Hjälp · Help" (15 glyphs) lower right,
+// "Ljud på · Sound on" (18) and "Ljud av · Sound off" (19) upper right.
+const cardWidth = (glyphs) => glyphs * 8 + 2 * 4;
+const kHintCard = {x: 640 - 6 - cardWidth(15), y: 480 - 6 - 24, width: cardWidth(15), height: 24};
+const kSoundOnLeft = 640 - 6 - cardWidth(18);
+const kSoundOffLeft = 640 - 6 - cardWidth(19);
+const kFrameYellow = [255, 204, 0];
 
 let server, browser, native;
 const shots = {};
@@ -39,6 +51,23 @@ after(async () => {
   native?.cleanup();
 });
 
+// The colour of the canvas's pixel (x, y) of the picture at scale `scale`.
+function rgbAt(canvas, x, y, scale = 1) {
+  const at = (y * scale * canvas.width + x * scale) * 4;
+  return [...canvas.data.subarray(at, at + 3)];
+}
+
+// `image` with the rectangle (in 640x480 picture pixels) blacked out.
+function without(image, rect) {
+  const copy = {width: image.width, height: image.height, data: Buffer.from(image.data)};
+  const sx = image.width / 640;
+  const sy = image.height / 480;
+  for (let y = Math.floor(rect.y * sy); y < Math.ceil((rect.y + rect.height) * sy); y++)
+    for (let x = Math.floor(rect.x * sx); x < Math.ceil((rect.x + rect.width) * sx); x++)
+      copy.data.fill(0, (y * image.width + x) * 4, (y * image.width + x) * 4 + 3);
+  return copy;
+}
+
 // The canvas pixel wholly inside each source pixel (the scale is at least 2
 // on each axis here), which the sharp scaler gives the source pixel's colour
 // unblended: the picture seen through the scale.
@@ -60,13 +89,18 @@ for (const scale of [1, 2]) {
     const page = await openGame(browser, server.url,
                                 {query: `?time=${kNoon}&scale=${scale}&hold=${kTitleFrames[0]}`});
     try {
+      // A new page's first run: the hint of F1 stands over the title show.
       for (const frame of kTitleFrames) {
         const canvas = await pictureAt(page, frame);
         assert.equal(canvas.width, 640 * scale);
         assert.equal(canvas.height, 480 * scale);
         const shot = shots[frame];
         assert.equal(shot.width, 320, 'the title is the 320x200 mode');
-        assert.equal(firstDifference(shot, sampled(canvas, 320, 200)), '', `title frame ${frame}`);
+        assert.deepEqual(rgbAt(canvas, kHintCard.x, kHintCard.y, scale), kFrameYellow,
+                         `the hint at frame ${frame}`);
+        assert.equal(firstDifference(without(shot, kHintCard),
+                                     without(sampled(canvas, 320, 200), kHintCard)), '',
+                     `title frame ${frame}`);
       }
       const canvas = await pictureAt(page, kMenuFrame);
       assert.equal(firstDifference(scaleUp(shots[kMenuFrame], scale), canvas), '',
@@ -124,6 +158,54 @@ test('the picture fills any canvas sharply, between bars of colour 0', async () 
       const at = (Math.floor(height / 2) * canvas.width + x) * 4;
       assert.deepEqual([...canvas.data.subarray(at, at + 3)], [0, 0, 0], `bar pixel at x ${x}`);
     }
+  } finally {
+    await page.close();
+  }
+});
+
+// The hint of F1 stands over a player's first title show only: the page's
+// preferences remember it, and the next run's title show has none.
+test('the hint of F1 is shown once, over the first title show', async () => {
+  const page = await openGame(browser, server.url, {query: `?time=${kNoon}&scale=1&hold=200`});
+  try {
+    assert.deepEqual(rgbAt(await pictureAt(page, 200), kHintCard.x, kHintCard.y), kFrameYellow);
+    assert.notDeepEqual(rgbAt(await pictureAt(page, kMenuFrame), kHintCard.x, kHintCard.y),
+                        kFrameYellow, 'gone with the title show');
+    await retried(() => page.evaluate(() => {
+      window.ormenPage.holdAt = 200;  // in the next run
+      window.ormenPage.end();
+    }));
+    await waitForPage(page, (p) => p.running === '' && p.lastRun !== null);
+    assert.match(String(await pageFile(page, '/ormen/preferences')), /\nf1_hint_shown yes\n/);
+    await retried(() => page.click('#notice button'));
+    await waitForPage(page, (p) => p.running === 'game' && p.held === 200);
+    const again = await pictureAt(page, 200);
+    assert.equal(firstDifference(shots[200], sampled(again, 320, 200)), '', 'the show alone');
+  } finally {
+    await page.close();
+  }
+});
+
+// F2 says for about a second what it did, in the upper right corner.
+test('F2 shows sound on, then off, for about a second each', async () => {
+  const page = await openGame(browser, server.url, {query: `?time=${kNoon}&scale=1`});
+  try {
+    await waitForPage(page, (p) => p.frames > 20);
+    const cardAfterF2 = async () => {
+      await retried(() => page.evaluate(() => { window.ormenPage.holdAt = -1; }));
+      await press(page, 'F2');
+      const frame = await retried(() => page.evaluate(() => window.ormenPage.frames));
+      return pictureAt(page, frame + 20);
+    };
+    const on = await cardAfterF2();
+    assert.deepEqual(rgbAt(on, kSoundOnLeft, 6), kFrameYellow, 'Ljud på');
+    assert.notDeepEqual(rgbAt(on, kSoundOffLeft, 6), kFrameYellow);
+    const off = await cardAfterF2();
+    assert.deepEqual(rgbAt(off, kSoundOffLeft, 6), kFrameYellow, 'Ljud av');
+    const frame = await retried(() => page.evaluate(() => window.ormenPage.frames));
+    await retried(() => page.evaluate(() => { window.ormenPage.holdAt = -1; }));
+    const later = await pictureAt(page, frame + 80);
+    assert.notDeepEqual(rgbAt(later, kSoundOffLeft, 6), kFrameYellow, 'gone after its second');
   } finally {
     await page.close();
   }

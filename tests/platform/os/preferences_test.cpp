@@ -44,6 +44,8 @@ std::string ReadAs(const std::string& text) {
   if (read->height) shown += " height=" + std::to_string(*read->height);
   if (read->fullscreen) shown += std::string(" fullscreen=") + (*read->fullscreen ? "yes" : "no");
   if (read->sound) shown += std::string(" sound=") + (*read->sound ? "yes" : "no");
+  if (read->help_hint_shown)
+    shown += std::string(" hint=") + (*read->help_hint_shown ? "yes" : "no");
   return shown.empty() ? "none" : shown.substr(1);
 }
 
@@ -61,6 +63,10 @@ TEST(Preferences, EachTextReadsAsItsPreferencesOrTellsItsFault) {
       {"width 1\nheight 16384\n", "width=1 height=16384"},
       {"\r\n# x\r\n  width   800  \r\n\theight 600\r\n", "width=800 height=600"},
       {"zoom 3\nwidth 700\nsound yes\n", "width=700 sound=yes"},  // another version's key
+      {"sound no\nf1_hint_shown yes\n", "sound=no hint=yes"},
+      {"f1_hint_shown no\n", "hint=no"},
+      {"f1_hint_shown maybe\n", "fault: line 1: f1_hint_shown 'maybe' is not yes or no"},
+      {"f1_hint_shown yes\nf1_hint_shown yes\n", "fault: line 2: f1_hint_shown given twice"},
       {"width 0\n", "fault: line 1: width '0' is not a number from 1 to 16384"},
       {"\nheight 16385\n", "fault: line 2: height '16385' is not a number from 1 to 16384"},
       {"width -5\n", "fault: line 1: width '-5' is not a number from 1 to 16384"},
@@ -83,10 +89,11 @@ TEST(Preferences, EachTextReadsAsItsPreferencesOrTellsItsFault) {
 }
 
 TEST(Preferences, WhatIsWrittenReadsBackTheSame) {
-  const Preferences all{.width = 1000, .height = 750, .fullscreen = true, .sound = false};
+  const Preferences all{
+      .width = 1000, .height = 750, .fullscreen = true, .sound = false, .help_hint_shown = true};
   EXPECT_EQ(FormatPreferences(all),
             "# Ormen's preferences, saved when the game ends (key value, one a line)\n"
-            "width 1000\nheight 750\nfullscreen yes\nsound no\n");
+            "width 1000\nheight 750\nfullscreen yes\nsound no\nf1_hint_shown yes\n");
   for (const Preferences& p : {all, Preferences{}, Preferences{.fullscreen = false},
                                Preferences{.sound = true}, Preferences{.width = 5, .height = 7}}) {
     std::string fault;

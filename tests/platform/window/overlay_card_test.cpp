@@ -1,5 +1,6 @@
 // The window's cards laid out with the game's glyphs: the help card's lines
-// (Swedish, the English beneath), set inside its frame within 640x480.
+// (Swedish, the English beneath), set inside its frame within 640x480, and
+// the small cards of one line in a corner.
 #include "platform/window/overlay_card.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,14 @@ namespace ormen {
 namespace {
 
 // Whether the card's row band of line `index` holds exactly the glyphs of
-// `text` in `ink`, centred, and nothing else.
-bool LineDrawn(const OverlayCard& card, int index, const Text& text, std::uint8_t ink) {
-  const int top = kCardPadding + index * kCardGlyphHeight;
+// `text` in `ink` (from `note_from` on in the note's), centred, and nothing
+// else.
+bool LineDrawn(const OverlayCard& card, int index, const Text& text, std::uint8_t ink,
+               int padding = kCardPadding, std::size_t note_from = Text::npos) {
+  const int top = padding + index * kCardGlyphHeight;
   const int left = (card.place.width - static_cast<int>(text.size()) * kGlyphWidth) / 2;
   for (int row = 0; row < kCardGlyphHeight; ++row)
-    for (int x = kCardPadding; x < card.place.width - kCardPadding; ++x) {
+    for (int x = padding; x < card.place.width - padding; ++x) {
       const int column = x - left;
       bool lit = false;
       if (column >= 0 && column < static_cast<int>(text.size()) * kGlyphWidth) {
@@ -26,7 +29,9 @@ bool LineDrawn(const OverlayCard& card, int index, const Text& text, std::uint8_
                                     static_cast<std::uint8_t>(text[column / kGlyphWidth]));
         lit = (rows[static_cast<std::size_t>(row)] & (0x80 >> (column % kGlyphWidth))) != 0;
       }
-      if (card.At(x, top + row) != (lit ? ink : std::uint8_t{kCardBackground})) return false;
+      const bool note = column >= 0 && static_cast<std::size_t>(column / kGlyphWidth) >= note_from;
+      const std::uint8_t lit_ink = note ? std::uint8_t{kCardNote} : ink;
+      if (card.At(x, top + row) != (lit ? lit_ink : std::uint8_t{kCardBackground})) return false;
     }
   return true;
 }
@@ -102,6 +107,51 @@ TEST(OverlayCard, TheHelpCardFitsThePictureWithEachLineDrawn) {
   for (int y = 0; y < card.place.height; ++y) {
     EXPECT_EQ(card.At(0, y), kCardFrame);
     EXPECT_EQ(card.At(card.place.width - 1, y), kCardFrame);
+  }
+}
+
+// Whether the card has its frame all round.
+bool Framed(const OverlayCard& card) {
+  for (int x = 0; x < card.place.width; ++x)
+    if (card.At(x, 0) != kCardFrame || card.At(x, card.place.height - 1) != kCardFrame)
+      return false;
+  for (int y = 0; y < card.place.height; ++y)
+    if (card.At(0, y) != kCardFrame || card.At(card.place.width - 1, y) != kCardFrame) return false;
+  return true;
+}
+
+// The small cards: one line, the Swedish words, a middle dot (code page 437's
+// 0xFA) and the English dimmer, in a framed box in its corner of the picture.
+TEST(OverlayCard, TheSmallCardsSayTheirWordsInTheirCorners) {
+  struct Case {
+    OverlayCard card;
+    const char* swedish;
+    const char* english;
+    bool right;
+    bool bottom;
+  };
+  const Case cases[] = {
+      {HelpHintCard(), "F1 Hjälp", "Help", true, true},
+      {SoundCard(SoundState::On), "Ljud på", "Sound on", true, false},
+      {SoundCard(SoundState::Off), "Ljud av", "Sound off", true, false},
+      {SoundCard(SoundState::NoDevice), "Inget ljud", "No sound device", true, false},
+      {ReplayCard(), "Repris", "Replay", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english);
+    const OverlayCard& card = c.card;
+    const Text swedish = Cp437(c.swedish);
+    const Text text = swedish + " \xFA " + Cp437(c.english);
+    EXPECT_EQ(card.place.width,
+              static_cast<int>(text.size()) * kGlyphWidth + 2 * kCornerCardPadding);
+    EXPECT_EQ(card.place.height, kCardGlyphHeight + 2 * kCornerCardPadding);
+    EXPECT_EQ(card.pixels.size(), static_cast<std::size_t>(card.place.width * card.place.height));
+    EXPECT_EQ(card.place.x,
+              c.right ? 640 - kCornerCardMargin - card.place.width : kCornerCardMargin);
+    EXPECT_EQ(card.place.y,
+              c.bottom ? 480 - kCornerCardMargin - card.place.height : kCornerCardMargin);
+    EXPECT_TRUE(LineDrawn(card, 0, text, kCardText, kCornerCardPadding, swedish.size() + 1));
+    EXPECT_TRUE(Framed(card));
   }
 }
 

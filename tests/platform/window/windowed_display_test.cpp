@@ -1,8 +1,9 @@
 // The frame every windowed backend shares (platform/window/windowed_display.h),
 // through a fake window whose events are a script, one list a frame: the help
 // card that holds the frame, the window's own keys, the wait after a fatal
-// stop, the close, the terminal's last line. The SDL window's and the page's
-// own parts are tested in tests/sdl/ and tests/web/.
+// stop, the close, the terminal's last line, and the small cards: the hint
+// of F1 over the first title show, what F2 did, a card asked for a while. The SDL window's and the
+// page's own parts are tested in tests/sdl/ and tests/web/.
 #include "platform/window/windowed_display.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ class FakeWindow : public WindowedDisplay {
   int boundaries = 0;
   int fullscreen_toggles = 0;
   std::vector<std::string> written;
+  bool sound_device = true;  // whether sound that is on plays
 
  protected:
   double ClockSeconds() override { return 0; }
@@ -67,6 +69,16 @@ class FakeWindow : public WindowedDisplay {
       presented.emplace_back("help");
     else if (card->pixels == PauseCard().pixels)
       presented.emplace_back("pause");
+    else if (card->place == HelpHintCard().place && card->pixels == HelpHintCard().pixels)
+      presented.emplace_back("hint");
+    else if (card->pixels == SoundCard(SoundState::On).pixels)
+      presented.emplace_back("sound on");
+    else if (card->pixels == SoundCard(SoundState::Off).pixels)
+      presented.emplace_back("sound off");
+    else if (card->pixels == SoundCard(SoundState::NoDevice).pixels)
+      presented.emplace_back("no sound device");
+    else if (card->pixels == ReplayCard().pixels)
+      presented.emplace_back("replay");
     else
       presented.emplace_back("other");
   }
@@ -100,7 +112,19 @@ class FakeWindow : public WindowedDisplay {
   bool WindowOpen() const override { return CurrentMode() != VideoMode::TextScreen; }
   void ToggleFullscreen() override { ++fullscreen_toggles; }
   void WriteTerminalLine(const std::string& utf8_line) override { written.push_back(utf8_line); }
+  bool SoundPlays() const override { return sound_device; }
 };
+
+// `count` times `name`: a card shown on frames one after another.
+std::vector<std::string> Shown(int count, const std::string& name) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), name);
+}
+
+// `a` and then `b`.
+std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 // A letter as a keyboard gives it: a press of no key text of its own, then
 // its character.
@@ -235,6 +259,93 @@ TEST(WindowedDisplay, TheGamesPauseCardShowsUnlessTheHelpDoes) {
   window.WaitVerticalRetrace();
   window.WaitVerticalRetrace();
   EXPECT_EQ(window.presented, (std::vector<std::string>{"pause", "pause", "help"}));
+}
+
+// F2 tells for about a second what it did: sound on, off, or on with no
+// device to play on. Shown from the frame after the key, over the game.
+TEST(WindowedDisplay, F2ShowsWhatItDidForAboutASecond) {
+  struct Case {
+    const char* name;
+    bool device;
+    bool window_open;
+    Script script;
+    std::vector<std::string> presented;
+  };
+  const int card = static_cast<int>(kSoundCardFrames);
+  for (const Case& c : {
+           Case{"on",
+                true,
+                true,
+                {{Press(PcKey::F2)}},
+                Then(Shown(1, "none"), Shown(card, "sound on"))},
+           Case{"on, no device",
+                false,
+                true,
+                {{Press(PcKey::F2)}},
+                Then(Shown(1, "none"), Shown(card, "no sound device"))},
+           Case{"on, then off",
+                true,
+                true,
+                {{Press(PcKey::F2)}, {}, {Press(PcKey::F2)}},
+                Then(Then(Shown(1, "none"), Shown(2, "sound on")), Shown(card, "sound off"))},
+           Case{"on the text screen", true, false, {{Press(PcKey::F2)}}, {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    FakeWindow window;
+    window.sound_device = c.device;
+    if (c.window_open) window.SetVideoMode(VideoMode::Mode640x480x16);
+    window.script = c.script;
+    const std::size_t frames = c.presented.size() + 2;
+    while (window.script.size() < frames) window.script.emplace_back();
+    for (std::size_t i = 0; i < frames; ++i) window.WaitVerticalRetrace();
+    // The window shows nothing on the text screen: neither later.
+    if (!c.window_open) window.SetVideoMode(VideoMode::Mode640x480x16);
+    window.script = {{}, {}};
+    window.WaitVerticalRetrace();
+    window.WaitVerticalRetrace();
+    std::vector<std::string> expected = c.presented;
+    expected.resize(window.presented.size(), "none");
+    EXPECT_EQ(window.presented, expected);
+  }
+}
+
+// The hint of F1 stands in its corner over the title show (the game's
+// 320x200 screen) the first time it shows, for a player offered it; it says
+// it was shown, to be remembered.
+TEST(WindowedDisplay, TheHintStandsOverTheFirstTitleShowOnly) {
+  for (const bool offered : {true, false}) {
+    SCOPED_TRACE(offered ? "offered" : "not offered");
+    FakeWindow window;
+    if (offered) window.OfferHelpHint();
+    window.script = Script(20);
+    const auto frames = [&window](VideoMode mode, int count) {
+      window.SetVideoMode(mode);
+      for (int i = 0; i < count; ++i) window.WaitVerticalRetrace();
+    };
+    frames(VideoMode::TextScreen, 1);
+    frames(VideoMode::Mode640x480x16, 2);
+    EXPECT_FALSE(window.HelpHintShown());
+    frames(VideoMode::Mode320x200x256, 3);
+    frames(VideoMode::Mode640x480x16, 2);
+    frames(VideoMode::Mode320x200x256, 2);
+    const std::vector<std::string> none(4, "none");
+    EXPECT_EQ(window.presented, offered ? Then(Then(Shown(3, "none"), Shown(3, "hint")), none)
+                                        : Then(Shown(6, "none"), none));
+    EXPECT_EQ(window.HelpHintShown(), offered);
+  }
+}
+
+// A card asked for stands its frames, counted while the window shows the
+// picture; the help and the game's own cards go over it meanwhile.
+TEST(WindowedDisplay, ACardAskedForStandsItsFramesOfThePicture) {
+  FakeWindow window;
+  window.ShowCardFor(ReplayCard(), 4);
+  window.script = {{}, {}, {Press(PcKey::F1)}, Letter("a"), {}, {}, {}, {}};
+  window.WaitVerticalRetrace();  // the text screen: no picture
+  window.SetVideoMode(VideoMode::Mode640x480x16);
+  for (int i = 0; i < 4; ++i) window.WaitVerticalRetrace();
+  EXPECT_EQ(window.presented,
+            (std::vector<std::string>{"replay", "replay", "replay", "help", "replay", "none"}));
 }
 
 }  // namespace
