@@ -56,6 +56,7 @@ function layout(page) {
 
 const overlaps = (a, b) =>
   a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom;
+// Within a CSS pixel.
 const near = (actual, expected, what) =>
   assert.ok(Math.abs(actual - expected) <= 1, `${what}: ${actual}, expected ${expected}`);
 
@@ -64,11 +65,11 @@ const near = (actual, expected, what) =>
 const kScreens = [
   {name: 'a phone in portrait', viewport: kPortrait, touch: true,
    // The picture across the width; the bar right below it.
-   canvas: (v) => ({width: v.width, height: (v.width * 3) / 4})},
+   canvas: (v) => ({width: v.width, height: (v.width * 3) / 4}), list: 'below the bar'},
   {name: 'a phone in landscape', viewport: kLandscape, touch: true,
-   canvas: (v, bar) => ({width: v.width, height: v.height - bar.height})},
+   canvas: (v, bar) => ({width: v.width, height: v.height - bar.height}), list: 'above the bar'},
   {name: 'the desktop', viewport: kDesktop, touch: false,
-   canvas: (v, bar) => ({width: v.width, height: v.height - bar.height})},
+   canvas: (v, bar) => ({width: v.width, height: v.height - bar.height}), list: 'above the bar'},
 ];
 
 for (const screen of kScreens) {
@@ -102,6 +103,15 @@ for (const screen of kScreens) {
                   'the note is on the screen');
         for (const button of buttons) assert.ok(!overlaps(note, button), 'nor on a button');
       }
+      // The list of kept games opens by the bar, on the screen.
+      await page.click('#replays-button');
+      const list = await page.$eval('#replays', (e) => {
+        const r = e.getBoundingClientRect();
+        return {y: r.y, bottom: r.bottom, height: r.height};
+      });
+      assert.ok(list.height > 0 && list.bottom <= view.height + 0.5, 'the list is on the screen');
+      if (screen.list === 'below the bar') near(list.y, bar.bottom, 'the list\'s top');
+      else assert.ok(Math.abs(list.bottom - bar.y) <= 3, `the list's bottom at ${list.bottom}`);
       // The canvas in whole device pixels, as the game scales its picture
       // to them.
       const ratio = view.deviceScaleFactor || 1;
