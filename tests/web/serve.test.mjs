@@ -131,7 +131,7 @@ test('each file is sent as the browser accepts it, with its own type', async () 
 
 test('nothing outside the page\'s folder is served, nor a missing file', async () => {
   for (const path of ['/nothing.js', '/../CMakeLists.txt', '/%2e%2e/CMakeLists.txt',
-                      '/..%2fCMakeLists.txt', '//etc/passwd']) {
+                      '/..%2fCMakeLists.txt', '//etc/passwd', '/page.js%00.txt']) {
     const response = await fetchRaw(server.port, path, {'Accept-Encoding': 'gzip'});
     assert.equal(response.status, 404, path);
   }
