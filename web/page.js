@@ -300,7 +300,10 @@
       return;
     }
     canvas.focus();
-    if (touchStart) return;  // a second finger: the first one steers
+    // A second finger: the first one steers. One whose end never came (the
+    // browser took the touch) is gone from the touches.
+    const down = (id) => [...event.touches].some((touch) => touch.identifier === id);
+    if (touchStart && down(touchStart.id)) return;
     const touch = event.changedTouches[0];
     touchStart = {id: touch.identifier, x: touch.clientX, y: touch.clientY, steered: ''};
   }, {passive: false});

@@ -168,6 +168,20 @@ test('a swipe steers once the finger has moved 24 CSS pixels, before it is lifte
       await page.touchscreen.touchEnd();
       assert.deepEqual(await takeEvents(page), row.lifted, `${name}, lifted`);
     }
+    // A touch whose end never came, and the next one, which steers.
+    const steered = await page.evaluate(({x, y}) => {
+      const canvas = document.getElementById('screen');
+      const touch = (id, dy) => new Touch({identifier: id, target: canvas, clientX: x,
+                                           clientY: y + dy});
+      const send = (type, id, dy, down) => canvas.dispatchEvent(new TouchEvent(type, {
+        cancelable: true, bubbles: true, touches: down ? [touch(id, dy)] : [],
+        changedTouches: [touch(id, dy)]}));
+      send('touchstart', 7, 0, true);
+      send('touchstart', 8, 0, true);
+      send('touchmove', 8, -30, true);
+      return window.ormenPage.events.splice(0);
+    }, {x, y});
+    assert.deepEqual(steered, [key('ArrowUp')], 'after a touch that never ended');
   } finally {
     await page.close();
   }
