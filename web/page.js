@@ -263,7 +263,35 @@
     }
   };
 
-  let touchStart = null;
+  // A touch on the canvas: a swipe steers as soon as the finger has moved
+  // kSwipePixels from where it went down, while it moves, not once it is
+  // lifted; a finger that goes on and turns steers again, measured from
+  // where it steered last. A touch lifted before it has steered is a tap:
+  // Enter, whenever it comes (in a fade the game keeps it queued, as a key).
+  let touchStart = null;  // {id, x, y, steered: the arrow this touch last sent}
+  function touchOf(event) {
+    if (!touchStart) return null;
+    for (const touch of event.changedTouches) {
+      if (touch.identifier === touchStart.id) return touch;
+    }
+    return null;
+  }
+  function swipeCode(touch) {
+    const dx = touch.clientX - touchStart.x;
+    const dy = touch.clientY - touchStart.y;
+    if (Math.max(Math.abs(dx), Math.abs(dy)) < kSwipePixels) return '';
+    return Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft')
+                                       : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
+  }
+  function steer(touch) {
+    const code = swipeCode(touch);
+    if (!code) return;
+    touchStart.x = touch.clientX;
+    touchStart.y = touch.clientY;
+    if (code === touchStart.steered) return;  // the same way on: one key
+    touchStart.steered = code;
+    queue('k\t' + code + '\t' + code + '\t');
+  }
   canvas.addEventListener('touchstart', (event) => {
     event.preventDefault();
     startSound();
@@ -274,23 +302,29 @@
       return;
     }
     canvas.focus();
+    // A second finger: the first one steers. One whose end never came (the
+    // browser took the touch) is gone from the touches.
+    const down = (id) => [...event.touches].some((touch) => touch.identifier === id);
+    if (touchStart && down(touchStart.id)) return;
     const touch = event.changedTouches[0];
-    touchStart = {x: touch.clientX, y: touch.clientY};
+    touchStart = {id: touch.identifier, x: touch.clientX, y: touch.clientY, steered: ''};
+  }, {passive: false});
+  canvas.addEventListener('touchmove', (event) => {
+    event.preventDefault();
+    const touch = touchOf(event);
+    if (touch) steer(touch);
   }, {passive: false});
   canvas.addEventListener('touchend', (event) => {
     event.preventDefault();
-    if (!touchStart) return;
-    const touch = event.changedTouches[0];
-    const dx = touch.clientX - touchStart.x;
-    const dy = touch.clientY - touchStart.y;
+    const touch = touchOf(event);
+    if (!touch) return;
+    steer(touch);  // a flick whose moves came with its end
+    if (!touchStart.steered) queue('k\tEnter\tEnter\t');
     touchStart = null;
-    let code = 'Enter';  // a tap
-    if (Math.max(Math.abs(dx), Math.abs(dy)) >= kSwipePixels) {
-      code = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft')
-                                         : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
-    }
-    queue('k\t' + code + '\t' + code + '\t');
   }, {passive: false});
+  canvas.addEventListener('touchcancel', (event) => {
+    if (touchOf(event)) touchStart = null;
+  });
   canvas.addEventListener('mousedown', () => {
     startSound();
     canvas.focus();

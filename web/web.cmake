@@ -65,3 +65,16 @@ set_property(TARGET ormen_web APPEND PROPERTY LINK_DEPENDS ${ORMEN_WEB_LIBRARY} 
 foreach(page_file index.html page.js page.css)
   configure_file(${PROJECT_SOURCE_DIR}/web/${page_file} ${ORMEN_WEB_DIR}/${page_file} COPYONLY)
 endforeach()
+
+# The page's icon: the desktop's apple as favicon.ico, written at build time
+# by a tool run under node as the glyph converter is.
+add_executable(ormen_favicongen tools/favicongen.cpp platform/window/window_icon.cpp)
+target_include_directories(ormen_favicongen PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_options(ormen_favicongen PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
+add_custom_command(
+  OUTPUT ${ORMEN_WEB_DIR}/favicon.ico
+  COMMAND ${ORMEN_NODE} --no-experimental-fetch $<TARGET_FILE:ormen_favicongen>
+          ${ORMEN_WEB_DIR}/favicon.ico
+  DEPENDS ormen_favicongen
+  COMMENT "Drawing the page's icon")
+add_custom_target(ormen_favicon ALL DEPENDS ${ORMEN_WEB_DIR}/favicon.ico)

@@ -12,6 +12,7 @@ const kTypes = {
   '.wasm': 'application/wasm',
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
+  '.ico': 'image/vnd.microsoft.icon',
 };
 
 // The page's folder: ORMEN_WEB_DIR, else build-web/web of this checkout.
