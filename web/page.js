@@ -309,9 +309,13 @@
 
   // --- Sound
 
+  // Each sound plays on the voice the game gives it, ending what that voice
+  // played: the game's voices never add up beyond full scale.
   let playing = 0;
+  const voices = [];
   page.audioState = () => (audio ? audio.state : 'none');
-  page.sound = function (samples, rate) {
+  page.voicesPlaying = () => voices.filter((source) => source).length;
+  page.sound = function (samples, rate, voice) {
     if (!activated || !window.AudioContext) return;
     if (!audio) audio = new AudioContext();
     if (audio.state === 'suspended') audio.resume();
@@ -321,8 +325,11 @@
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
+    if (voices[voice]) voices[voice].stop();
+    voices[voice] = source;
     playing++;
     source.onended = () => {
+      if (voices[voice] === source) voices[voice] = null;
       if (--playing === 0) audio.suspend();
     };
     source.start();
