@@ -242,6 +242,42 @@ std::string TitleOfAWatch(const std::string& file) {
 // A replay that does not verify is watched all the same, and said not to on
 // standard error and in the window's title; one of another version is said
 // to be one.
+// Sound asked for where no sound device opens: ALSA's only device a card no
+// machine has, which its library finds fault with on the way as it does on
+// a machine without a sound card. Standard error holds the game's one line
+// of it, and whatever else the game tells there.
+TEST(OrmenProgram, NoSoundDeviceIsTheGamesOneLine) {
+  struct Case {
+    const char* what;
+    std::string arguments;
+    std::string prefix;
+    std::string after;  // the rest of standard error
+  };
+  testing::PlayDir dir;
+  const std::string replay = KeepAShortGame();
+  ASSERT_FALSE(replay.empty());
+  fs::create_directory("empty");
+  dir.Write("asound.conf", "pcm.!default { type hw card { @func card_inum card NoSuchCard } }\n");
+  // The sound asked for stays in this test's own preferences.
+  const std::string no_card =
+      "XDG_CONFIG_HOME=" + dir.path().string() +
+      " SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=" + (dir.path() / "asound.conf").string() + " ";
+  const Case cases[] = {
+      {"a kept game watched in the window", "--play-dir . --scale 1 --sound --replay " + replay,
+       no_card, ""},
+      {"a missing asset told after it", "--play-dir empty --sound", kNoDesktop + no_card,
+       "ormen: palette.pal saknas\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = RunOrmen(c.arguments, c.prefix);
+    const std::size_t first_end = outcome.err.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("ormen: no sound: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(first_end + 1), c.after) << outcome.err;
+  }
+}
+
 TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
   testing::PlayDir dir;
   const std::string kept = testing::ReadWholeFile(KeepAShortGame());
