@@ -112,6 +112,17 @@ TEST(OrmenProgram, AMissingAssetIsToldOnStandardErrorToo) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.out.find("palette.pal saknas"), std::string::npos) << "the text screen";
   EXPECT_EQ(outcome.err, "ormen: palette.pal saknas\n");
+  // With their directory named, the start tells where they are missing and
+  // how they come, and no game starts.
+  const std::string data = testing::DataDir().string();
+  const Outcome named = RunOrmen("--play-dir empty --data-dir " + data, kNoDesktop);
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(named.err,
+            "ormen: the play directory empty has no palette.pal, vilbor.img, 2.img; "
+            "--copy-assets copies them in from " +
+                data + "\n");
+  EXPECT_TRUE(fs::is_empty("empty"));
 }
 
 // The windows on the test's X server with their titles, as their
