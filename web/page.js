@@ -48,6 +48,7 @@
     lastRun: null,       // the last run: {kind, status, message}
     terminalLines: [],
     soundsPlayed: 0,
+    mostSoundsAtOnce: 0, // the most sounds that played together
     // Tests: the game stands at the end of this frame until it changes
     // (?hold=FRAME gives the first, before the game starts).
     holdAt: search.has('hold') ? Number(search.get('hold')) : -1,
@@ -313,8 +314,8 @@
   // played: the game's voices never add up beyond full scale.
   let playing = 0;
   const voices = [];
+  const sounding = new Set();  // started, neither ended nor stopped
   page.audioState = () => (audio ? audio.state : 'none');
-  page.voicesPlaying = () => voices.filter((source) => source).length;
   page.sound = function (samples, rate, voice) {
     if (!activated || !window.AudioContext) return;
     if (!audio) audio = new AudioContext();
@@ -325,11 +326,17 @@
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
-    if (voices[voice]) voices[voice].stop();
+    if (voices[voice]) {
+      voices[voice].stop();
+      sounding.delete(voices[voice]);
+    }
     voices[voice] = source;
     playing++;
+    sounding.add(source);
+    page.mostSoundsAtOnce = Math.max(page.mostSoundsAtOnce, sounding.size);
     source.onended = () => {
       if (voices[voice] === source) voices[voice] = null;
+      sounding.delete(source);
       if (--playing === 0) audio.suspend();
     };
     source.start();
