@@ -127,7 +127,7 @@ TEST(HeadlessWav, ManySoundsInOneFrameNeverAddUpBeyondOne) {
   long end_frame = 0;
   {
     testing::PlayDir here;
-    HeadlessDisplay display(HeadlessOptions{});
+    HeadlessDisplay display({.frame_limit = 40000});
     const auto press = [&](const std::string& key_text) {
       keys += std::to_string(display.Frame()) + " " + KeyFileName(key_text) + "\n";
       display.QueueKey(key_text);
