@@ -241,9 +241,11 @@ void HoldAtFrames(HeadlessDisplay& display, const Arguments& arguments) {
 }
 
 // Without --play-dir the run is in the current directory, which is only
-// given the asset files when --copy-assets asks for them.
+// given the asset files when --copy-assets asks for them, and checked for
+// them when --data-dir names where they are.
 std::optional<PlayDirRequest> PlayDirToEnter(PlayDirRequest request) {
-  if (request.play_dir.empty() && !request.copy_assets) return std::nullopt;
+  if (request.play_dir.empty() && !request.copy_assets && request.data_dir.empty())
+    return std::nullopt;
   if (request.play_dir.empty()) request.play_dir = ".";
   return request;
 }

@@ -50,6 +50,7 @@
     lastRun: null,       // the last run: {kind, status, message}
     terminalLines: [],
     soundsPlayed: 0,
+    mostSoundsAtOnce: 0, // the most sounds that played together
     // Tests: the game stands at the end of this frame until it changes
     // (?hold=FRAME gives the first, before the game starts).
     holdAt: search.has('hold') ? Number(search.get('hold')) : -1,
@@ -347,9 +348,13 @@
 
   // --- Sound
 
+  // Each sound plays on the voice the game gives it, ending what that voice
+  // played: the game's voices never add up beyond full scale.
   let playing = 0;
+  const voices = [];
+  const sounding = new Set();  // started, neither ended nor stopped
   page.audioState = () => (audio ? audio.state : 'none');
-  page.sound = function (samples, rate) {
+  page.sound = function (samples, rate, voice) {
     if (!activated || !window.AudioContext) return;
     if (!audio) audio = new AudioContext();
     if (audio.state === 'suspended') audio.resume();
@@ -359,8 +364,17 @@
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
+    if (voices[voice]) {
+      voices[voice].stop();
+      sounding.delete(voices[voice]);
+    }
+    voices[voice] = source;
     playing++;
+    sounding.add(source);
+    page.mostSoundsAtOnce = Math.max(page.mostSoundsAtOnce, sounding.size);
     source.onended = () => {
+      if (voices[voice] === source) voices[voice] = null;
+      sounding.delete(source);
       if (--playing === 0) audio.suspend();
     };
     source.start();

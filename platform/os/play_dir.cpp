@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/file_system.h"
 
@@ -94,6 +95,13 @@ PlayDirResult MakePlayDir(const std::string& path, const std::string& data_dir, 
   return result;
 }
 
+std::vector<std::string> MissingAssets(const std::string& path) {
+  std::vector<std::string> missing;
+  for (const char* asset : kAssetFiles)
+    if (!Exists(path + "/" + asset)) missing.emplace_back(asset);
+  return missing;
+}
+
 PlayDirResult PreparePlayDir(const PlayDirRequest& request) {
   std::string path = request.play_dir;
   bool copy = request.copy_assets;
@@ -107,6 +115,21 @@ PlayDirResult PreparePlayDir(const PlayDirRequest& request) {
                                    ? FindDataDir(ProgramDir(), ORMEN_ASSETS_FROM_PROGRAM)
                                    : request.data_dir;
   PlayDirResult result = MakePlayDir(path, data_dir, copy);
+  // A data directory named without the copy: the assets are not taken from
+  // it behind the player's back, but a play directory without them is told
+  // here, before the game's own "palette.pal saknas", with the way to them.
+  if (result.ok && !copy && !request.data_dir.empty()) {
+    const std::vector<std::string> missing = MissingAssets(path);
+    if (!missing.empty()) {
+      std::string names;
+      for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+      result.ok = false;
+      result.error =
+          (path == "." ? std::string("the current directory") : "the play directory " + path) +
+          " has no " + names + "; --copy-assets copies them in from " + request.data_dir;
+      return result;
+    }
+  }
   if (result.ok && chdir(path.c_str()) != 0) {
     result.ok = false;
     result.error = "cannot enter the play directory " + path + ": " + Reason(errno);

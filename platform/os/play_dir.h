@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ormen {
 
@@ -50,8 +51,13 @@ std::string ProgramDir();
 // there. Does not enter it.
 PlayDirResult MakePlayDir(const std::string& path, const std::string& data_dir, bool copy_assets);
 
+// The asset files (kAssetFiles, in order) that the directory lacks.
+std::vector<std::string> MissingAssets(const std::string& path);
+
 // Everything for a run: the play directory chosen by the request and the
-// environment, made and filled as above, and entered.
+// environment, made and filled as above, and entered. A data directory
+// named without the copy, for a play directory that lacks asset files, is a
+// fault that names the files and the directory, and tells of --copy-assets.
 PlayDirResult PreparePlayDir(const PlayDirRequest& request);
 
 }  // namespace ormen

@@ -1,10 +1,50 @@
 #include "platform/sdl/sdl_audio.h"
 
+#include <dlfcn.h>
+
 #include <span>
 
 namespace ormen {
 
+namespace {
+
+// ALSA's library writes each fault it meets in its configuration to standard
+// error ("ALSA lib ..."), some eight lines on a machine without a sound card
+// before SDL gives up on the device. SDL's reason says the same in one line,
+// which the game tells; while the device is opened the library's own lines
+// go to a handler that drops them, and its default comes back after. SDL
+// loads the library by this name, so this is the same library SDL uses;
+// without ALSA there is nothing to quiet.
+class QuietAlsa {
+ public:
+  QuietAlsa() {
+    library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) return;
+    set_handler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+    if (set_handler_ != nullptr) set_handler_(&Drop);
+  }
+  ~QuietAlsa() {
+    if (set_handler_ != nullptr) set_handler_(nullptr);
+    if (library_ != nullptr) dlclose(library_);
+  }
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+ private:
+  // snd_lib_error_handler_t, and snd_lib_error_set_handler taking one.
+  using Handler = void (*)(const char* file, int line, const char* function, int error,
+                           const char* format, ...);
+  using SetHandler = int (*)(Handler handler);
+  static void Drop(const char*, int, const char*, int, const char*, ...) {}
+
+  void* library_ = nullptr;
+  SetHandler set_handler_ = nullptr;
+};
+
+}  // namespace
+
 std::unique_ptr<SdlAudio> SdlAudio::Open(std::string& error) {
+  const QuietAlsa quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -24,6 +24,7 @@ class SdlAudio {
  public:
   // Starts SDL's audio and opens the default device, playing silence until
   // an event; null, with SDL's reason in `error`, when there is none.
+  // ALSA's own lines on standard error are quieted while it opens.
   static std::unique_ptr<SdlAudio> Open(std::string& error);
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;

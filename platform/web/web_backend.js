@@ -72,9 +72,9 @@ mergeInto(LibraryManager.library, {
     HEAP32[(out >> 2) + 3] = y;
   },
 
-  // 16-bit mono samples at `rate` to play now.
-  ormen_web_sound: function (samples, count, rate) {
-    if (Module.ormenPage) Module.ormenPage.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate);
+  // 16-bit mono samples at `rate` to play now, on `voice` (what it plays stops).
+  ormen_web_sound: function (samples, count, rate, voice) {
+    if (Module.ormenPage) Module.ormenPage.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate, voice);
   },
 
   // Whether the browser has a way to play sound (Web Audio): 1 or 0.

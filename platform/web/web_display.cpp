@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -20,7 +21,7 @@ char* ormen_web_take_events();
 void ormen_web_show(const std::uint32_t* pixels, int width, int height, int x, int y, int w, int h);
 void ormen_web_frame(long frame, int mode, double work_ms);
 void ormen_web_gamepads(int* out);
-void ormen_web_sound(const std::int16_t* samples, int count, int rate);
+void ormen_web_sound(const std::int16_t* samples, int count, int rate, int voice);
 int ormen_web_can_play_sound();
 void ormen_web_fullscreen();
 void ormen_web_terminal(const char* line);
@@ -187,7 +188,11 @@ void WebDisplay::SoundAnnounced(SoundEvent event, long frame) {
   const TimedSound sound{event, 0.0};
   const std::vector<std::int16_t> samples =
       RenderSounds(std::span<const TimedSound>(&sound, 1), SoundSeconds(event));
-  ormen_web_sound(samples.data(), static_cast<int>(samples.size()), kSoundSampleRate);
+  // The page plays each sound on the voice the window's synthesizer would
+  // give it, so that its mix stays as far from full scale.
+  const auto length = static_cast<long long>(std::ceil(SoundSeconds(event) * 1000));
+  const int voice = voices_.Take(event, static_cast<long long>(NowMilliseconds()), length);
+  ormen_web_sound(samples.data(), static_cast<int>(samples.size()), kSoundSampleRate, voice);
 }
 
 double WebDisplay::ClockSeconds() {

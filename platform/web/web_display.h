@@ -24,6 +24,7 @@
 #include "platform/web/web_gamepads.h"
 #include "platform/window/frame_clock.h"
 #include "platform/window/overlay_card.h"
+#include "platform/window/sound_synth.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_picture.h"
 #include "platform/window/windowed_display.h"
@@ -82,6 +83,7 @@ class WebDisplay : public WindowedDisplay {
   int canvas_width_ = 640;
   int canvas_height_ = 480;
   WebGamepads gamepads_;
+  SoundVoices voices_;        // what the page plays on each of its voices
   bool typing_told_ = false;  // what the page was last told of a wait for typed keys
   std::function<void()> on_hidden_;
   double woke_ms_ = 0;  // when the last frame wait ended

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace ormen {
 
@@ -68,26 +67,33 @@ long SoundSynth::SegmentSamples(const ToneSegment& segment) const {
   return std::lround(segment.seconds * sample_rate_);
 }
 
+int SoundVoices::Take(SoundEvent event, long long now, long long length) {
+  std::size_t chosen = 0;
+  bool same = false;
+  for (std::size_t i = 0; i < uses_.size(); ++i) {
+    const Use& use = uses_[i];
+    if (use.end > now && use.event == event) {
+      chosen = i;
+      same = true;
+      break;
+    }
+  }
+  if (!same) {
+    // A free voice (its end passed) is the nearest its end of all.
+    for (std::size_t i = 1; i < uses_.size(); ++i)
+      if (std::max(uses_[i].end, now) < std::max(uses_[chosen].end, now)) chosen = i;
+  }
+  uses_[chosen] = Use{.event = event, .end = now + length};
+  return static_cast<int>(chosen);
+}
+
 void SoundSynth::Start(SoundEvent event) {
   const std::span<const ToneSegment> segments = SoundSegments(event);
   if (segments.empty()) return;
-  // A free voice, else the one with the least left to play.
-  Voice* chosen = nullptr;
-  long least_left = std::numeric_limits<long>::max();
-  for (Voice& voice : voices_) {
-    if (!voice.active) {
-      chosen = &voice;
-      break;
-    }
-    long left = SegmentSamples(voice.segments[voice.segment]) - voice.sample_in_segment;
-    for (std::size_t i = voice.segment + 1; i < voice.segments.size(); ++i)
-      left += SegmentSamples(voice.segments[i]);
-    if (left < least_left) {
-      least_left = left;
-      chosen = &voice;
-    }
-  }
-  *chosen = Voice{.active = true, .segments = segments};
+  long length = 0;
+  for (const ToneSegment& segment : segments) length += SegmentSamples(segment);
+  voices_[static_cast<std::size_t>(choice_.Take(event, rendered_, length))] =
+      Voice{.active = true, .segments = segments};
 }
 
 int SoundSynth::NextSample(Voice& voice) const {
@@ -113,10 +119,11 @@ void SoundSynth::Render(std::span<std::int16_t> out) {
   for (Voice& voice : voices_) {
     for (std::int16_t& sample : out) {
       if (!voice.active) break;
-      const int mixed = sample + NextSample(voice);
-      sample = static_cast<std::int16_t>(std::clamp(mixed, -32767, 32767));
+      // Within range: the voices' heights add up to less than full scale.
+      sample = static_cast<std::int16_t>(sample + NextSample(voice));
     }
   }
+  rendered_ += static_cast<long long>(out.size());
 }
 
 bool SoundSynth::Playing() const {

@@ -1,7 +1,9 @@
 // The game's sounds as a PC speaker makes them: each SoundEvent is a short
 // list of square-wave segments (a tone, a sweep from one pitch to another,
 // or a rest), synthesized at run time into 16-bit mono PCM. Sounds that
-// overlap are mixed: each plays on to its end, their samples added.
+// overlap are mixed: each plays on to its end, their samples added, on a few
+// voices whose sum never leaves the 16-bit range. An event that starts again
+// while it plays starts over on its own voice rather than adding to itself.
 #pragma once
 
 #include <array>
@@ -27,22 +29,42 @@ std::span<const ToneSegment> SoundSegments(SoundEvent event);
 // The whole length of an event's sound.
 double SoundSeconds(SoundEvent event);
 
-// The rate the game's sound is made at, and the square wave's height: under
-// a fifth of full scale (a square wave is loud for its height), so that up to
-// five sounds mixed stay below clipping; more are clipped.
+// The rate the game's sound is made at, the square wave's height (under a
+// fifth of full scale: a square wave is loud for its height) and the sounds
+// that play at once: all of them together stay below full scale, so the mix
+// is a plain sum that never clips.
 inline constexpr int kSoundSampleRate = 48000;
 inline constexpr std::int16_t kSoundAmplitude = 6000;
+inline constexpr int kSoundVoices = 5;
+static_assert(kSoundVoices * kSoundAmplitude <= 32767);
+
+// Which voice each new sound plays on, by the time each voice's sound ends
+// (in any unit, the same for `now` and `length`): the voice that plays the
+// same event now (it starts over), else a free one, else the one nearest its
+// end. The window's synthesizer counts in samples, the page in milliseconds.
+class SoundVoices {
+ public:
+  // The voice `event` takes at `now`, playing for `length` from then.
+  int Take(SoundEvent event, long long now, long long length);
+
+ private:
+  struct Use {
+    SoundEvent event = SoundEvent::FoodEaten;
+    long long end = 0;  // free from then on
+  };
+  std::array<Use, kSoundVoices> uses_{};
+};
 
 // Sounds playing now, rendered a block at a time. No allocation after
 // construction: the window's audio thread runs it.
 class SoundSynth {
  public:
-  static constexpr int kMaxVoices = 8;
+  static constexpr int kMaxVoices = kSoundVoices;
 
   explicit SoundSynth(int sample_rate = kSoundSampleRate) : sample_rate_(sample_rate) {}
 
-  // The event's sound begins with the next sample rendered. With every
-  // voice busy, the one nearest its end gives way.
+  // The event's sound begins with the next sample rendered, on the voice
+  // SoundVoices gives it: the same event playing starts over.
   void Start(SoundEvent event);
   // The next samples of all sounds playing, mixed (silence when none).
   void Render(std::span<std::int16_t> out);
@@ -61,6 +83,8 @@ class SoundSynth {
   long SegmentSamples(const ToneSegment& segment) const;
 
   int sample_rate_;
+  long long rendered_ = 0;  // samples rendered so far: the voices' clock
+  SoundVoices choice_;
   std::array<Voice, kMaxVoices> voices_{};
 };
 

@@ -95,6 +95,38 @@ TEST(HeadlessRunner, APlayDirectoryThatCannotBeMadeEndsWithStatusOne) {
   EXPECT_EQ(outcome.output.find("frames:"), std::string::npos) << "no run";
 }
 
+// A play directory without the asset files: with --data-dir named the start
+// tells which directory lacks them and the way to them, and no game runs;
+// without, the game itself finds palette.pal missing and says so on its
+// screen. The play directory gets nothing either way.
+TEST(HeadlessRunner, AssetFilesMissingWhereTheRunPlaysAreToldWithTheirWay) {
+  testing::PlayDir dir(false);
+  std::filesystem::create_directory("empty");
+  const std::string data = testing::DataDir().string();
+  struct Case {
+    std::string arguments;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"--play-dir empty --data-dir " + data,
+       "ormen-headless: the play directory empty has no palette.pal, vilbor.img, 2.img; "
+       "--copy-assets copies them in from " +
+           data + "\n"},
+      {"--data-dir " + data,
+       "ormen-headless: the current directory has no palette.pal, vilbor.img, 2.img; "
+       "--copy-assets copies them in from " +
+           data + "\n"},
+      {"--play-dir empty", "\npalette.pal saknas\nframes: 0\nended: exit status 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome outcome = RunRunner(c.arguments + " --frames 10");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_TRUE(std::filesystem::is_empty("empty"));
+  }
+}
+
 TEST(HeadlessRunner, RunsAKeyFileToItsEnd) {
   testing::PlayDir dir;
   dir.Write("keys.txt", "# to the menu and out\n600 a\n");

@@ -1,18 +1,24 @@
 // ormen-headless --wav: the sounds of a run, each at its time, as tones a
 // person hears. The times come from the events of the same run played here;
 // the pitches are read back out of the WAV file by counting its square
-// waves' zero crossings.
+// waves' zero crossings, the mix's height from its loudest sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "platform/headless/headless_display.h"
+#include "platform/window/sound_synth.h"
+#include "tests/support/bot.h"
 #include "tests/support/play_dir.h"
 #include "tests/support/run_command.h"
+#include "tests/support/screen_script.h"
 
 #ifndef ORMEN_HEADLESS_RUNNER
 #error "ORMEN_HEADLESS_RUNNER (the path of ormen-headless) is set by CMakeLists.txt"
@@ -89,6 +95,89 @@ TEST(HeadlessWav, EachSoundIsHeardAtItsTimeWithItsPitch) {
     // Nothing sounds just before it (the sounds are short and apart).
     EXPECT_EQ(PitchAt(samples, at - kRate / 20, 0.04), 0.0);
   }
+}
+
+// A key as a key file names it.
+std::string KeyFileName(const std::string& key_text) {
+  static const std::map<std::string, std::string> kNames = {{std::string("\0H", 2), "up"},
+                                                            {std::string("\0P", 2), "down"},
+                                                            {std::string("\0K", 2), "left"},
+                                                            {std::string("\0M", 2), "right"},
+                                                            {"\r", "enter"},
+                                                            {"\x1b", "esc"},
+                                                            {" ", "space"}};
+  const auto named = kNames.find(key_text);
+  return named != kNames.end() ? named->second : key_text;
+}
+
+int Loudest(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+  int loudest = 0;
+  for (std::size_t i = from; i < std::min(to, samples.size()); ++i)
+    loudest = std::max(loudest, std::abs(int{samples[i]}));
+  return loudest;
+}
+
+TEST(HeadlessWav, ManySoundsInOneFrameNeverAddUpBeyondOne) {
+  // A game played to its first points and left with Esc, the keys kept as a
+  // key file; at the name entry eight letters in one frame.
+  constexpr const char* kLetters = "abcdefgh";
+  constexpr long kLettersAfterPrompt = 60;  // the sounds before them have ended
+  std::string keys;
+  std::vector<HeadlessSound> sounds;
+  long end_frame = 0;
+  {
+    testing::PlayDir here;
+    HeadlessDisplay display({.frame_limit = 40000});
+    const auto press = [&](const std::string& key_text) {
+      keys += std::to_string(display.Frame()) + " " + KeyFileName(key_text) + "\n";
+      display.QueueKey(key_text);
+    };
+    testing::BotOptions steering;
+    steering.start_games = true;
+    testing::PlayerBot bot(display, {press, [&display] { return display.KeyWaiting(); }}, steering);
+    bool chosen = false;
+    bool left = false;
+    long prompt_frame = 0;
+    display.OnFrame([&](HeadlessDisplay& d) {
+      if (!chosen && testing::MainMenuShows(d)) {
+        chosen = true;
+        press("\r");
+      } else if (chosen && !left && testing::PointsShow(d)) {
+        left = true;
+        press("\x1b");
+      } else if (left && prompt_frame == 0 && testing::NamePromptShows(d)) {
+        prompt_frame = d.Frame();
+        const long at = prompt_frame + kLettersAfterPrompt;
+        keys += std::to_string(at) + " \"" + kLetters + "\"\n";
+        for (const char* c = kLetters; *c != 0; ++c) d.QueueKeyAt(at, std::string(1, *c));
+        end_frame = at + 30;
+      }
+      if (!left) bot.OnFrame();
+      if (end_frame != 0 && d.Frame() >= end_frame) d.Stop();
+    });
+    RunProgram(display);
+    sounds = display.Sounds();
+  }
+  ASSERT_NE(end_frame, 0) << "no name entry reached";
+  std::vector<double> letters;
+  for (const HeadlessSound& sound : sounds)
+    if (sound.event == SoundEvent::LetterTyped) letters.push_back(sound.seconds);
+  ASSERT_EQ(letters.size(), 8u);
+  ASSERT_EQ(letters.front(), letters.back()) << "the letters in one frame";
+
+  testing::PlayDir dir;
+  dir.Write("keys.txt", keys);
+  const testing::CommandOutcome run =
+      testing::RunCommand(std::string(ORMEN_HEADLESS_RUNNER) + " --keys keys.txt --frames " +
+                          std::to_string(end_frame) + " --wav run.wav");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<std::int16_t> samples = WavSamples(dir.Read("run.wav"));
+  const auto at = static_cast<std::size_t>(std::lround(letters.front() * kRate));
+  ASSERT_GT(samples.size(), at + kRate / 10);
+  EXPECT_EQ(Loudest(samples, at - kRate / 2, at), 0) << "the sounds before have ended";
+  EXPECT_EQ(Loudest(samples, at, at + kRate / 10), kSoundAmplitude)
+      << "eight letters at once as loud as one";
+  EXPECT_LT(Loudest(samples, 0, samples.size()), 32767) << "nothing at full scale in the run";
 }
 
 }  // namespace

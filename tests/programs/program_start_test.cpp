@@ -158,7 +158,7 @@ TEST(RunStart, ReadsTheReplayAndEntersThePlayDirInTheOrderAsked) {
     Told told;
     const Start start = StartRun(
         {.replay_file = c.replay,
-         .play_dir = PlayDirRequest{.play_dir = c.play_dir, .data_dir = testing::DataDir()},
+         .play_dir = PlayDirRequest{.play_dir = c.play_dir, .data_dir = "", .copy_assets = false},
          .replay_first = c.replay_first},
         told.Voice());
     EXPECT_EQ(start.ended, c.ended);

@@ -114,6 +114,17 @@ TEST(OrmenProgram, AMissingAssetIsToldOnStandardErrorToo) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.out.find("palette.pal saknas"), std::string::npos) << "the text screen";
   EXPECT_EQ(outcome.err, "ormen: palette.pal saknas\n");
+  // With their directory named, the start tells where they are missing and
+  // how they come, and no game starts.
+  const std::string data = testing::DataDir().string();
+  const Outcome named = RunOrmen("--play-dir empty --data-dir " + data, kNoDesktop);
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(named.err,
+            "ormen: the play directory empty has no palette.pal, vilbor.img, 2.img; "
+            "--copy-assets copies them in from " +
+                data + "\n");
+  EXPECT_TRUE(fs::is_empty("empty"));
 }
 
 // The windows on the test's X server with their titles, as their
@@ -287,6 +298,42 @@ Watch WatchOf(const std::string& file) {
 // first seconds; one that does not verify is watched all the same, and said
 // not to on standard error and in the title; one of another version is said
 // to be one.
+// Sound asked for where no sound device opens: ALSA's only device a card no
+// machine has, which its library finds fault with on the way as it does on
+// a machine without a sound card. Standard error holds the game's one line
+// of it, and whatever else the game tells there.
+TEST(OrmenProgram, NoSoundDeviceIsTheGamesOneLine) {
+  struct Case {
+    const char* what;
+    std::string arguments;
+    std::string prefix;
+    std::string after;  // the rest of standard error
+  };
+  testing::PlayDir dir;
+  const std::string replay = KeepAShortGame();
+  ASSERT_FALSE(replay.empty());
+  fs::create_directory("empty");
+  dir.Write("asound.conf", "pcm.!default { type hw card { @func card_inum card NoSuchCard } }\n");
+  // The sound asked for stays in this test's own preferences.
+  const std::string no_card =
+      "XDG_CONFIG_HOME=" + dir.path().string() +
+      " SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=" + (dir.path() / "asound.conf").string() + " ";
+  const Case cases[] = {
+      {"a kept game watched in the window", "--play-dir . --scale 1 --sound --replay " + replay,
+       no_card, ""},
+      {"a missing asset told after it", "--play-dir empty --sound", kNoDesktop + no_card,
+       "ormen: palette.pal saknas\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = RunOrmen(c.arguments, c.prefix);
+    const std::size_t first_end = outcome.err.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("ormen: no sound: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(first_end + 1), c.after) << outcome.err;
+  }
+}
+
 TEST(OrmenProgram, AWatchedReplayThatDoesNotVerifyIsSaidToBeSo) {
   testing::PlayDir dir;
   const std::string kept = testing::ReadWholeFile(KeepAShortGame());

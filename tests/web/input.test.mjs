@@ -174,6 +174,30 @@ test('sound starts with the first key, F2 turns it on; the arrows never scroll',
   }
 });
 
+// The game of '?time=9021' (Mellan, points, the name prompt by frame 1900),
+// with eight letters typed in one frame there: the page plays them as the
+// window's synthesizer does, one sound started over, never eight added up.
+test('letters typed in one frame sound as one letter, never stacked', async () => {
+  const page = await openGame(browser, server.url, {query: '?time=9021'});
+  try {
+    await waitForFrame(page, 100);
+    await press(page, 'F2');  // sound on: a key of the window, never the game's
+    await page.evaluate(() => {
+      const p = window.ormenPage;
+      p.keyAt(720, 'KeyS', 's');
+      p.keyAt(800, 'Space', ' ');
+      for (const letter of 'abcdefgh') p.keyAt(1900, 'Key' + letter.toUpperCase(), letter);
+    });
+    await waitForFrame(page, 1960);
+    const sounds = await page.evaluate(() => [window.ormenPage.soundsPlayed,
+                                              window.ormenPage.mostSoundsAtOnce]);
+    assert.ok(sounds[0] >= 8, `the letters' sounds played: ${sounds[0]}`);
+    assert.equal(sounds[1], 1, 'one sound at a time');
+  } finally {
+    await page.close();
+  }
+});
+
 test('Alt+Enter goes fullscreen and back, as does the page\'s button', async () => {
   const page = await openGame(browser, server.url);
   try {

@@ -230,13 +230,25 @@ TEST_F(MakePlayDirTest, PreparingChoosesTheDirectoryAndEntersIt) {
   EXPECT_EQ(fs::current_path(), xdg / "ormen");
   EXPECT_TRUE(fs::exists(xdg / "ormen/palette.pal"));
 
-  // A named play directory gets no assets unless asked.
+  // A named play directory gets no assets unless asked: entered without
+  // them, the game finds them missing; with the data directory named, the
+  // start tells which it lacks and how they come, and does not enter it.
   const fs::path named = scratch.path() / "named";
-  result = PreparePlayDir(
-      {.play_dir = named.string(), .data_dir = DataDir().string(), .copy_assets = false});
+  result = PreparePlayDir({.play_dir = named.string(), .data_dir = "", .copy_assets = false});
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(fs::current_path(), named);
   EXPECT_TRUE(fs::is_empty(named));
+  fs::current_path(scratch.path());
+  std::fclose(std::fopen((named / "vilbor.img").c_str(), "wb"));
+  result = PreparePlayDir(
+      {.play_dir = named.string(), .data_dir = DataDir().string(), .copy_assets = false});
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "the play directory " + named.string() +
+                              " has no palette.pal, 2.img; --copy-assets copies them in from " +
+                              DataDir().string());
+  EXPECT_EQ(fs::current_path(), scratch.path());
+  EXPECT_EQ(MissingAssets(named.string()), (std::vector<std::string>{"palette.pal", "2.img"}));
+  fs::remove(named / "vilbor.img");
   result = PreparePlayDir(
       {.play_dir = named.string(), .data_dir = DataDir().string(), .copy_assets = true});
   ASSERT_TRUE(result.ok) << result.error;

@@ -153,16 +153,73 @@ TEST(SoundSynth, BlocksGiveTheSameSamplesAsOneRender) {
   EXPECT_TRUE(Silent(block, 0, block.size())) << "silence once nothing plays";
 }
 
-TEST(SoundSynth, MoreSoundsThanVoicesKeepTheNewest) {
-  SoundSynth synth;
-  for (int i = 0; i < SoundSynth::kMaxVoices; ++i) synth.Start(SoundEvent::LetterTyped);
-  synth.Start(SoundEvent::GameOver);  // takes a letter's voice
-  std::vector<std::int16_t> pcm(Samples(60));
-  synth.Render(pcm);
-  EXPECT_EQ(pcm[0], 32767) << "seven letters and Game Over, clipped";
-  // Once the letters' 12 ms are over, Game Over plays on alone.
-  for (std::size_t i = Samples(13); i < pcm.size(); ++i)
-    ASSERT_EQ(std::abs(pcm[i]), kSoundAmplitude) << "sample " << i;
+// Sounds started one after another, each at its time, and the voice each
+// should take.
+struct VoiceStart {
+  SoundEvent event;
+  long long now;
+  long long length;
+  int voice;
+};
+struct VoicesCase {
+  const char* what;
+  std::vector<VoiceStart> starts;
+};
+
+TEST(SoundVoices, TheSameEventStartsOverAndAFullSetGivesUpTheNearestEnd) {
+  using enum SoundEvent;
+  const VoicesCase cases[] = {
+      {"the same event while it plays: its own voice again",
+       {{LetterTyped, 0, 12, 0}, {LetterTyped, 0, 12, 0}, {LetterTyped, 5, 12, 0}}},
+      {"the same event on another voice than the first",
+       {{Crash, 0, 160, 0}, {MenuMove, 0, 18, 1}, {MenuMove, 10, 18, 1}, {Crash, 20, 160, 0}}},
+      {"once it has ended, the first free voice",
+       {{Crash, 0, 160, 0}, {MenuMove, 0, 18, 1}, {Pause, 30, 100, 1}, {MenuMove, 40, 18, 2}}},
+      {"different events on different voices, then the one nearest its end gives way",
+       {{GameOver, 0, 480, 0},
+        {Crash, 0, 160, 1},
+        {StageCleared, 0, 320, 2},
+        {KeyRefused, 0, 60, 3},
+        {Pause, 0, 100, 4},
+        {LetterTyped, 10, 12, 3},
+        {MenuMove, 10, 18, 3}}},
+  };
+  for (const VoicesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundVoices voices;
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+      const VoiceStart& start = c.starts[i];
+      EXPECT_EQ(voices.Take(start.event, start.now, start.length), start.voice) << "start " << i;
+    }
+  }
+}
+
+TEST(SoundSynth, TheSameSoundStartedAgainStartsOverInsteadOfAddingUp) {
+  const TimedSound letter{SoundEvent::LetterTyped, 0};
+  const std::vector<std::int16_t> alone = RenderSounds({&letter, 1}, 0.03);
+  const std::vector<TimedSound> nine(9, letter);  // nine letters typed in one frame
+  EXPECT_EQ(RenderSounds(nine, 0.03), alone) << "as loud as one letter";
+  // Typed again halfway: the sound starts over there and plays its whole length.
+  const TimedSound again[] = {letter, {SoundEvent::LetterTyped, 0.006}};
+  const std::vector<std::int16_t> restarted = RenderSounds(again, 0.03);
+  ASSERT_EQ(restarted.size(), alone.size());
+  for (std::size_t i = 0; i < restarted.size(); ++i) {
+    const std::size_t later = Samples(6);
+    const int meant = i < later ? alone[i] : alone[i - later];
+    ASSERT_EQ(restarted[i], meant) << "sample " << i;
+  }
+}
+
+TEST(SoundSynth, EveryVoiceBusyStaysBelowFullScale) {
+  // Every sound at once, each three times, on the same first sample.
+  std::vector<TimedSound> all;
+  for (int round = 0; round < 3; ++round)
+    for (const SoundCase& c : kSounds) all.push_back({c.event, 0});
+  const std::vector<std::int16_t> pcm = RenderSounds(all, 0.5);
+  int loudest = 0;
+  for (const std::int16_t s : pcm) loudest = std::max(loudest, std::abs(int{s}));
+  EXPECT_EQ(loudest, kSoundVoices * kSoundAmplitude) << "every voice at its height, added";
+  EXPECT_LT(loudest, 32767) << "never at full scale, so never clipped";
 }
 
 std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
