@@ -16,6 +16,7 @@
 #include "platform/headless/headless_display.h"
 #include "platform/window/sound_synth.h"
 #include "tests/support/bot.h"
+#include "tests/support/key_file_names.h"
 #include "tests/support/play_dir.h"
 #include "tests/support/run_command.h"
 #include "tests/support/screen_script.h"
@@ -26,6 +27,8 @@
 
 namespace ormen {
 namespace {
+
+using testing::KeyFileName;
 
 constexpr int kRate = 48000;
 constexpr double kG5 = 783.99;  // the menu's cursor, and the first note of a choice
@@ -95,19 +98,6 @@ TEST(HeadlessWav, EachSoundIsHeardAtItsTimeWithItsPitch) {
     // Nothing sounds just before it (the sounds are short and apart).
     EXPECT_EQ(PitchAt(samples, at - kRate / 20, 0.04), 0.0);
   }
-}
-
-// A key as a key file names it.
-std::string KeyFileName(const std::string& key_text) {
-  static const std::map<std::string, std::string> kNames = {{std::string("\0H", 2), "up"},
-                                                            {std::string("\0P", 2), "down"},
-                                                            {std::string("\0K", 2), "left"},
-                                                            {std::string("\0M", 2), "right"},
-                                                            {"\r", "enter"},
-                                                            {"\x1b", "esc"},
-                                                            {" ", "space"}};
-  const auto named = kNames.find(key_text);
-  return named != kNames.end() ? named->second : key_text;
 }
 
 int Loudest(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {

@@ -30,12 +30,15 @@
 #include "records/name_entry.h"
 #include "records/settings.h"
 #include "tests/support/bot.h"
+#include "tests/support/key_file_names.h"
 #include "tests/support/play_dir.h"
 #include "tests/support/records_fixture.h"
 #include "tests/support/screen_script.h"
 
 namespace ormen {
 namespace {
+
+using testing::KeyFileName;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -46,19 +49,6 @@ struct RecordedRun {
   std::string keys;
   std::map<std::string, long> frames;
 };
-
-// The key file's name of a key as the bot or the script types it.
-std::string KeyFileName(const std::string& key) {
-  static const std::map<std::string, std::string> kNames = {{std::string("\0H", 2), "up"},
-                                                            {std::string("\0P", 2), "down"},
-                                                            {std::string("\0K", 2), "left"},
-                                                            {std::string("\0M", 2), "right"},
-                                                            {"\r", "enter"},
-                                                            {"\x1b", "esc"},
-                                                            {" ", "space"}};
-  const auto found = kNames.find(key);
-  return found == kNames.end() ? key : found->second;
-}
 
 // Plays the program here: Level, the Difficulty's key, Spela, the bot starts
 // the game and steers until points show, Esc, the name typed at the prompt, "n", Avsluta. Each
