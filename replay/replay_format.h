@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/language.h"
 #include "platform/machine/text.h"
 
 namespace ormen {
@@ -103,8 +104,9 @@ struct Replay {
   std::int16_t score = 0;
   std::int16_t stage = 0;
   long frames = 0;
-  bool cut = false;                 // ended in its middle, after `frames`
-  std::vector<ReplayEvent> events;  // in the order they reached the game
+  bool cut = false;                        // ended in its middle, after `frames`
+  Language language = Language::kSwedish;  // of the game's texts and keys
+  std::vector<ReplayEvent> events;         // in the order they reached the game
   friend bool operator==(const Replay&, const Replay&) = default;
 };
 
