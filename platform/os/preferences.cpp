@@ -103,6 +103,10 @@ std::optional<Preferences> ParsePreferences(std::string_view text, std::string& 
                                                        : read.help_hint_shown;
       if (!take(field, ParseYesNo(value, yes), "yes or no")) return std::nullopt;
       field = yes;
+    } else if (key == "language") {
+      const std::optional<Language> language = LanguageOfCode(value);
+      if (!take(read.language, language.has_value(), "en or sv")) return std::nullopt;
+      read.language = language;
     }  // else a key of another version: ignored
   }
   return read;
@@ -115,9 +119,16 @@ std::string FormatPreferences(const Preferences& preferences) {
   if (preferences.fullscreen)
     text += std::string("fullscreen ") + (*preferences.fullscreen ? "yes" : "no") + "\n";
   if (preferences.sound) text += std::string("sound ") + (*preferences.sound ? "yes" : "no") + "\n";
+  if (preferences.language)
+    text += "language " + std::string(LanguageCode(*preferences.language)) + "\n";
   if (preferences.help_hint_shown)
     text += std::string(kHelpHintKey) + (*preferences.help_hint_shown ? " yes" : " no") + "\n";
   return text;
+}
+
+void RememberLanguage(Preferences& preferences, Language language) {
+  if (language == Language::kSwedish && !preferences.language) return;
+  preferences.language = language;
 }
 
 LoadedPreferences LoadPreferences(const std::string& path) {
