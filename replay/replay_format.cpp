@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace ormen {
@@ -168,6 +169,18 @@ class Reader {
     if (!Next("difficulty", value) ||
         !ParseNumber(value, replay.difficulty, std::int16_t{1}, std::int16_t{5}))
       return Fault("expected \"difficulty N\", N from 1 to 5");
+    // "language" may follow; any other line is the random state's.
+    {
+      std::string_view line;
+      const bool more = NextLine(line);
+      if (more && Field(line, "language", value)) {
+        const std::optional<Language> language = LanguageOfCode(value);
+        if (!language) return Fault("expected \"language en\" or \"language sv\"");
+        replay.language = *language;
+      } else {
+        GiveBack(line, more);
+      }
+    }
     if (!Next("random", value) || value.size() != 16 ||
         !ParseNumber(value, replay.random_state, std::uint64_t{0}, UINT64_MAX, 16))
       return Fault("expected \"random\" and 16 hexadecimal digits");
@@ -295,6 +308,9 @@ std::string WriteReplay(const Replay& replay) {
   line(kMagic, std::to_string(kReplayFormat));
   line("version", replay.version);
   line("difficulty", std::to_string(replay.difficulty));
+  // Swedish, the game's own language, is the replay without the line.
+  if (replay.language != Language::kSwedish)
+    line("language", std::string(LanguageCode(replay.language)));
   line("random", random);
   numbers("highscores", replay.highscores);
   const bool named = std::any_of(replay.names.begin(), replay.names.end(),
