@@ -1,9 +1,10 @@
 // A replay: everything that decides a game, and what it came to. The game's
-// logic depends only on its Difficulty, the random generator's state when it
-// starts, the highscore scores its score bar measures against, the cells the
-// last game left in the snake's ring, and the keys (and focus losses) with
-// the frames they reached the game on, so these reproduce it frame for
-// frame. Written as text, a line an item:
+// logic depends only on its Difficulty, its language (the keys' meaning),
+// the random generator's state when it starts, the highscore scores its
+// score bar measures against, the cells the last game left in the snake's
+// ring, and the keys (and focus losses) with the frames they reached the
+// game on, so these reproduce it frame for frame. Written as text, a line an
+// item:
 //
 //   ormen-replay 1
 //   version 2.01
