@@ -145,7 +145,7 @@ test('a file larger than a replay can be is refused unread, the game going on', 
     await waitForPage(page, () => !document.getElementById('notice').hidden, 30);
     const notice = await page.$eval('#notice', (n) => n.textContent);
     assert.match(notice, new RegExp(`för stor för en repris: ${size} byte, högst 4194304`));
-    assert.match(notice, new RegExp(`too large for a replay: ${size} bytes, at most 4194304`));
+    assert.doesNotMatch(notice, /too large/, 'in the page\'s language alone');
     const grown = (await pageMemory(page, cdp)) - before;
     assert.ok(grown < size / 4, `the page's memory grew by ${grown} bytes`);
     // Nothing of it was written, and the game in play goes on.
