@@ -50,7 +50,7 @@ void DrawScreenOfPlay(Game& game, const Replay& replay, PlaybackMode mode) {
 }
 
 void ShowGameOver(Game& game) {
-  PrintAt(game.display, kGameOverRow, kGameOverColumn, Cp437(kGameOverText));
+  PrintCentred(game, kGameOverRow, kGameOverColumn, kGameOverText);
   for (long frame = 0; frame < kGameOverFrames; ++frame) game.display.WaitVerticalRetrace();
 }
 

@@ -28,7 +28,7 @@ file(GLOB ORMEN_WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-add_library(ormen_game STATIC ${ORMEN_GAME_SOURCES} ${ORMEN_GLYPH_SOURCE} ${ORMEN_VERSION_SOURCE}
+add_library(ormen_game STATIC ${ORMEN_GAME_SOURCES} ${ORMEN_GLYPH_SOURCE} ${ORMEN_CATALOGUE_SOURCE} ${ORMEN_VERSION_SOURCE}
                               ${ORMEN_WEB_SOURCES})
 add_dependencies(ormen_game ormen_build_version)
 target_include_directories(ormen_game PUBLIC ${PROJECT_SOURCE_DIR})

@@ -62,7 +62,7 @@ test('a desktop replay opened in the page plays to the same end', async () => {
 });
 
 // A replay watched says so: in the page's title, and on a card in the
-// picture's upper left corner ("Repris · Replay", 6 pixels in) its first
+// picture's upper left corner ("Repris", 6 pixels in) its first
 // seconds. The watcher's Esc ends the watch, and the page goes back to its
 // game at the main menu, without the title show.
 test('a watched replay says so, and Esc goes back to the game\'s menu', async () => {
