@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
   if (start.ended) return *start.ended;
   if (start.replay) window.title = start.verifies ? kReplayTitle : kUnverifiedReplayTitle;
   SdlDisplay display(window);
+  display.SetLanguage(language);
   if (start.replay)
-    display.ShowCardFor(ReplayCard(), kReplayCardFrames);
+    display.ShowCardFor(ReplayCard(language), kReplayCardFrames);
   else if (!loaded.preferences.help_hint_shown.value_or(false))
     display.OfferHelpHint();
   PlaybackOutcome watched;

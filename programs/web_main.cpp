@@ -103,6 +103,7 @@ extern "C" int ormen_web_play(double start_time_of_day, int title_show, const ch
   const Language played = RunLanguage(language);
   const std::optional<Language> kept = KeptLanguage(preferences, played);
   WebDisplay display(WebOptionsOf(preferences, start_time_of_day));
+  display.SetLanguage(played);
   const bool hinted = preferences.help_hint_shown.value_or(false);
   if (kept != preferences.language) SavePagePreferences(display, hinted, kept);
   if (!hinted) display.OfferHelpHint();
@@ -120,7 +121,8 @@ extern "C" int ormen_web_watch(const char* path, const char* language) {
   const Preferences preferences = LoadPagePreferences();
   const Language page_language = RunLanguage(language);
   WebDisplay display(WebOptionsOf(preferences, -1));
-  display.ShowCardFor(ReplayCard(), kReplayCardFrames);
+  display.SetLanguage(page_language);
+  display.ShowCardFor(ReplayCard(page_language), kReplayCardFrames);
   PlaybackOutcome watched;
   return End(display, preferences.help_hint_shown.value_or(false),
              KeptLanguage(preferences, page_language),
