@@ -45,7 +45,10 @@ set(ORMEN_WEB_STORAGE ${PROJECT_SOURCE_DIR}/platform/web/web_storage.js)
 # Asyncify lets the game's loops wait for the frame deep inside their calls
 # as they do on the desktop: the wait (and fsync, which writes the storage)
 # gives the browser its turn and comes back at the next frame.
+# -Oz: the link's optimizer works for size alone (some 5 KB less after
+# gzip than the build type's -Os), which the page's budget needs.
 target_link_options(ormen_web PRIVATE
+  -Oz
   -sASYNCIFY=1
   "-sASYNCIFY_IMPORTS=['ormen_web_sleep','fd_sync']"
   -sALLOW_MEMORY_GROWTH=1
