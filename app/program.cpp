@@ -44,6 +44,7 @@ ProgramResult RunProgram(Display& display, ProgramStart start) {
   ProgramResult result = RunToEnd(display, [&display, start] {
     // Made here, so that its files are closed while the run unwinds.
     Game game(display);
+    game.language = start.language;
     RemoveLeftovers(game);
     CheckAssets(game);
     display.SeedRandom(display.TimeOfDay());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/machine/display.h"
+#include "platform/machine/language.h"
 #include "platform/machine/program_end.h"
 
 namespace ormen {
@@ -13,6 +14,8 @@ struct ProgramStart {
   // The opening colour show; without it the run starts at the main menu
   // (the page's game after a kept game watched).
   bool title_show = true;
+  // The language the run is played in.
+  Language language = Language::kSwedish;
 };
 
 ProgramResult RunProgram(Display& display, ProgramStart start = {});

@@ -28,8 +28,10 @@ constexpr long kBannerFrames = 90;
 constexpr long kGameOverFrames = 180;
 
 // The screen of play around the playfield: frame, footer, the panel titled
-// as the replay's Difficulty with the scores its score bar measures against.
+// as the replay's Difficulty with the scores its score bar measures against,
+// all in the replay's language.
 void DrawScreenOfPlay(Game& game, const Replay& replay, PlaybackMode mode) {
+  PutReplayedTable(replay, game);
   game.display.SetVideoMode(VideoMode::Mode640x480x16);
   if (mode == PlaybackMode::Watch) {
     LoadPalette(game);
@@ -44,12 +46,11 @@ void DrawScreenOfPlay(Game& game, const Replay& replay, PlaybackMode mode) {
   ReadSprites(game);
   DrawCreditsFooter(game, Cp437(kVersionText));
   DrawPlayfieldFrame(game);
-  PutReplayedTable(replay, game);
   ShowHeldHighscores(game);
 }
 
 void ShowGameOver(Game& game) {
-  PrintAt(game.display, kGameOverRow, kGameOverColumn, Cp437(kGameOverText));
+  PrintCentred(game, kGameOverRow, kGameOverColumn, kGameOverText);
   for (long frame = 0; frame < kGameOverFrames; ++frame) game.display.WaitVerticalRetrace();
 }
 

@@ -7,21 +7,22 @@
 #include <array>
 
 #include "core/game.h"
+#include "platform/machine/translation.h"
 
 namespace ormen {
 
 struct DifficultyNames {
   Difficulty value;
-  const char* name;   // UTF-8, as the menu shows it
-  const char* word;   // ASCII, for file names
-  const char* title;  // UTF-8, 18 characters so that each covers the one before
+  const char* name;   // UTF-8, the Swedish name the menu shows translated
+  const char* word;   // ASCII, for file names (the same in every language)
+  const char* title;  // UTF-8, 18 characters so that each covers the one before, translated
 };
 
 inline constexpr std::array<DifficultyNames, 4> kDifficulties = {{
-    {1, "Lätt", "latt", " Highscore - Lätt "},
-    {2, "Mellan", "mellan", "Highscore - Mellan"},
-    {3, "Svår", "svar", " Highscore - Svår "},
-    {5, "Extrem", "extrem", "Highscore - Extrem"},
+    {1, Translatable("Lätt"), "latt", Translatable(" Highscore - Lätt ")},
+    {2, Translatable("Mellan"), "mellan", Translatable("Highscore - Mellan")},
+    {3, Translatable("Svår"), "svar", Translatable(" Highscore - Svår ")},
+    {5, Translatable("Extrem"), "extrem", Translatable("Highscore - Extrem")},
 }};
 
 // The word of a level that is none of the four.

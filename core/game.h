@@ -10,6 +10,7 @@
 
 #include "platform/files/files.h"
 #include "platform/machine/display.h"
+#include "platform/machine/language.h"
 #include "platform/machine/text.h"
 
 namespace ormen {
@@ -116,6 +117,8 @@ struct Game {
   HighscoreTable highscores;
   RecentNames recent_names;
   Difficulty difficulty = 0;
+  // The language of the texts, the keys of the menus and the answers.
+  Language language = Language::kSwedish;
   RunChoices choices;
   PendingHighscore pending_highscore;
 };

@@ -24,7 +24,10 @@ void Steer(PlayState& play, std::int16_t step_x, std::int16_t step_y, std::int16
 
 void Pause(Game& game) {
   game.display.AnnounceSound(SoundEvent::Pause);
-  PrintAt(game.display, kPanelLineRow, kPanelLineColumn, Cp437("Pause       "));
+  // Blanks after the word cover the score line's "Poäng: #####".
+  Text pause = Translated(game.language, "Pause");
+  if (pause.size() < 12) pause.resize(12, ' ');
+  PrintAt(game.display, kPanelLineRow, kPanelLineColumn, pause);
   WaitForKey(game);
   PrintScoreLine(game);
 }
@@ -56,7 +59,7 @@ void Eat(Game& game) {
 // The stage banner and the score line; no frame passes while they are printed.
 void ShowStartBanner(Game& game) {
   PrintScoreLine(game);
-  PrintStageBanner(game, 20, Cp437("för att starta."));
+  PrintStageBanner(game, 20, Translatable("för att starta."));
 }
 
 }  // namespace

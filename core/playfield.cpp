@@ -27,7 +27,7 @@ void ClearPlayfield(Game& game) { game.display.FillBox(51, 87, 349, 376, 0); }
 void PrintScoreLine(Game& game) {
   Display& display = game.display;
   display.SetTextCursor(kPanelLineRow, kPanelLineColumn);
-  display.PrintText(Cp437("Poäng: "), false);
+  display.PrintText(Translated(game.language, "Poäng:") + " ", false);
   display.PrintUsing("#####", {game.play.score});
 }
 

@@ -46,13 +46,13 @@ std::int16_t FoodQuota(const Game& game) {
 
 int WallLayout(std::int16_t stage) { return (stage - 1) % 6; }
 
-void PrintStageBanner(Game& game, std::int16_t column, const Text& second_line) {
+void PrintStageBanner(Game& game, std::int16_t column, std::string_view second_line) {
   Display& display = game.display;
   display.SetTextCursor(13, 22);
-  display.PrintText(Cp437("LEVEL: "), false);
+  display.PrintText(Translated(game.language, "LEVEL:") + " ", false);
   display.PrintInteger(game.play.stage);
-  PrintAt(game.display, 15, 15, Cp437("Tryck på valfri tangent"));
-  PrintAt(game.display, 16, column, second_line);
+  PrintCentred(game, 15, 15, Translatable("Tryck på valfri tangent"));
+  PrintCentred(game, 16, column, second_line);
 }
 
 void ClearStage(Game& game) {
@@ -66,7 +66,7 @@ void ClearStage(Game& game) {
   ++play.stage;
   ResetSnake(game);
   ClearPlayfield(game);
-  PrintStageBanner(game, 18, Cp437("för att fortsätta."));
+  PrintStageBanner(game, 18, Translatable("för att fortsätta."));
   DrainKeys(game);
   WaitForKey(game);
   ClearPlayfield(game);

@@ -15,7 +15,7 @@ int WallLayout(std::int16_t stage);
 
 // The stage's number and the prompt for a key, whose second line stands
 // from `column` of row 16.
-void PrintStageBanner(Game& game, std::int16_t column, const Text& second_line);
+void PrintStageBanner(Game& game, std::int16_t column, std::string_view second_line);
 
 void ClearStage(Game& game);
 void BuildWalls(Game& game);

@@ -6,8 +6,8 @@
 //  - any other line is a key, up to the first blank, and a value, the rest
 //    without its blanks at either end; a line without a value does not read;
 //  - width and height take 1 to 16384 in decimal digits, fullscreen, sound
-//    and f1_hint_shown yes or no; each may be given once; other keys are
-//    ignored;
+//    and f1_hint_shown yes or no, language en or sv; each may be given once;
+//    other keys are ignored;
 //  - a text over 64 KiB does not read, whatever it holds;
 //  - a text that does not read tells the first line that does not read as
 //    "line N: ...", and gives no preferences;
@@ -44,6 +44,12 @@ std::optional<int> SizeValue(std::string_view value) {
   }
   if (number < 1) return std::nullopt;
   return static_cast<int>(number);
+}
+
+std::optional<Language> LanguageValue(std::string_view value) {
+  if (value == "en") return Language::kEnglish;
+  if (value == "sv") return Language::kSwedish;
+  return std::nullopt;
 }
 
 std::optional<bool> YesNoValue(std::string_view value) {
@@ -91,6 +97,7 @@ Reading ReadByFormat(std::string_view text) {
     if (ok && key == "height") ok = Take(read.height, SizeValue(value));
     if (ok && key == "fullscreen") ok = Take(read.fullscreen, YesNoValue(value));
     if (ok && key == "sound") ok = Take(read.sound, YesNoValue(value));
+    if (ok && key == "language") ok = Take(read.language, LanguageValue(value));
     if (ok && key == "f1_hint_shown") ok = Take(read.help_hint_shown, YesNoValue(value));
     if (!ok) return {std::nullopt, number};
   }
@@ -100,8 +107,10 @@ Reading ReadByFormat(std::string_view text) {
 std::string Describe(const Preferences& p) {
   const auto size = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "-"; };
   const auto yes = [](const std::optional<bool>& v) { return v ? (*v ? "yes" : "no") : "-"; };
+  const std::string language = p.language ? (*p.language == Language::kEnglish ? "en" : "sv") : "-";
   return "width " + size(p.width) + " height " + size(p.height) + " fullscreen " +
-         yes(p.fullscreen) + " sound " + yes(p.sound) + " f1_hint_shown " + yes(p.help_hint_shown);
+         yes(p.fullscreen) + " sound " + yes(p.sound) + " language " + language +
+         " f1_hint_shown " + yes(p.help_hint_shown);
 }
 
 void CheckWrittenBack(const Preferences& preferences) {
@@ -111,7 +120,7 @@ void CheckWrittenBack(const Preferences& preferences) {
   for (const char c : written) lines += c == '\n' ? 1 : 0;
   const std::size_t set = (preferences.width ? 1 : 0) + (preferences.height ? 1 : 0) +
                           (preferences.fullscreen ? 1 : 0) + (preferences.sound ? 1 : 0) +
-                          (preferences.help_hint_shown ? 1 : 0);
+                          (preferences.language ? 1 : 0) + (preferences.help_hint_shown ? 1 : 0);
   if (written.back() != '\n' || lines != 1 + set) {
     Finding("the preferences " + Describe(preferences) + " are written as " + Shown(written));
   }

@@ -1,5 +1,7 @@
 #include "presentation/asset_check.h"
 
+#include "platform/machine/translation.h"
+
 namespace ormen {
 
 namespace {
@@ -16,7 +18,8 @@ void RequireAsset(Game& game, const char* name) {
   if (size > 0) return;
   if (size == 0) game.files.DeleteFile(file_name);
   game.display.PrintText(Text());
-  game.display.PrintText(file_name + Cp437(" saknas"));
+  // TRANSLATORS: %s is the missing file's name, as "palette.pal".
+  game.display.PrintText(Filled(Translated(game.language, "%s saknas"), file_name));
   game.display.EndProgram(1);
 }
 

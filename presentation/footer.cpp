@@ -15,13 +15,13 @@ void DrawCreditsFooter(Game& game, const Text& version) {
   display.SetColour(kFooterColour);
   display.SetTextCursor(26, 1);
   display.PrintText(Text(80, '-'));
-  const Text credit = Cp437(kCreditLine);
+  const Text credit = Translated(game.language, kCreditLine);
   display.SetTextCursor(27, static_cast<std::int16_t>(kCreditLineLastColumn + 1 - credit.size()));
   display.PrintText(credit);
   display.SetTextCursor(28, 30);
   display.PrintText(Cp437(kMakerAddress));
   display.SetTextCursor(27, 65);
-  display.PrintText(Cp437("Ver: "), false);
+  display.PrintText(Translated(game.language, "Ver:") + " ", false);
   display.PrintText(version);
   DrawTrademarkGlyph(game, 441, 418, kFooterColour);
   display.SetColour(kGameTextColour);

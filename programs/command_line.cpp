@@ -76,6 +76,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return std::string();
       });
   line.play_dir = shared.play_dir;
+  line.language = shared.language;
   line.action = AskedFor(shared, fault);
   if (line.action == CommandAction::Wrong) return Wrong(fault);
   return line;
@@ -101,6 +102,8 @@ std::string UsageText() {
          "      --sound, --no-sound\n"
          "                        the game's sounds on or off (default: as last time,\n"
          "                        else off; F2 toggles them)\n"
+         "      --language CODE   the game's language: sv (Swedish, the default) or en\n"
+         "                        (English); kept for the next runs\n"
          "\n"
          "Keys:\n"
          "  arrow keys, keypad    steer the snake; move the cursor in the menus\n"

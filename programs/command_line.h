@@ -16,9 +16,10 @@ struct CommandLine {
   std::optional<bool> fullscreen;  // -f or -w; unset: as the preferences say
   double scale = 0;                // the window's scale, 1 to 8; 0: the largest that fits
   PlayDirRequest play_dir;
-  std::string replay_file;    // --replay: watch this kept game instead
-  std::optional<bool> sound;  // --sound or --no-sound; unset: as the preferences say
-  std::string error;          // for Wrong: one line, without the program's name
+  std::string replay_file;           // --replay: watch this kept game instead
+  std::optional<bool> sound;         // --sound or --no-sound; unset: as the preferences say
+  std::optional<Language> language;  // --language; unset: as the preferences say
+  std::string error;                 // for Wrong: one line, without the program's name
 };
 
 inline constexpr int kMaxWindowScale = 8;

@@ -54,6 +54,9 @@ constexpr const char* kUsage =
     "      --play-dir DIR            play in DIR (made if missing)\n"
     "      --data-dir DIR            take the asset files from DIR\n"
     "      --copy-assets             copy missing asset files into the play directory\n"
+    "      --language CODE           the game's language: sv (Swedish, the default)\n"
+    "                                or en (English); a replay plays in the one\n"
+    "                                it was recorded in\n"
     "      --settings-at-every-change\n"
     "                                save the settings (namn.dat) as soon as a\n"
     "                                Difficulty is chosen or a name entered, not only\n"
@@ -377,7 +380,12 @@ int Run(int argc, char** argv) {
 
   ProgramResult result;
   const bool screenshots_ok = RunWithScreenshots(
-      display, arguments, [&] { return RunProgram(display); }, result);
+      display, arguments,
+      [&] {
+        return RunProgram(display,
+                          {.language = arguments.shared.language.value_or(Language::kSwedish)});
+      },
+      result);
   ReportEnd(result);
   return screenshots_ok ? result.exit_status : kUsageErrorStatus;
 }

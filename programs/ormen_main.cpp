@@ -58,16 +58,17 @@ ormen::WindowOptions WindowFor(const ormen::CommandLine& line,
   return window;
 }
 
-// For the next run: the window's fullscreen as it ended, and its size when
-// the player changed it. A damaged file is written anew, one that cannot
-// be read is left alone.
+// For the next run: the window's fullscreen as it ended, its size when the
+// player changed it, and the run's `language`. A damaged file is written
+// anew, one that cannot be read is left alone.
 void SaveWindowEnd(const ormen::SdlDisplay& display, const std::string& path,
-                   const ormen::LoadedPreferences& loaded) {
+                   const ormen::LoadedPreferences& loaded, ormen::Language language) {
   using namespace ormen;
   Preferences preferences = loaded.preferences;
   const std::optional<WindowEndState> window_end = display.WindowEnd();
   if (window_end) {
     preferences.sound = display.SoundOn();
+    RememberLanguage(preferences, language);
     if (display.HelpHintShown()) preferences.help_hint_shown = true;
     preferences.fullscreen = window_end->fullscreen;
     if (window_end->resized) {
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
   const LoadedPreferences loaded = LoadPreferences(preferences_path);
   if (!loaded.note.empty()) Tell(loaded.note);
   WindowOptions window = WindowFor(line, loaded.preferences);
+  const Language language =
+      line.language.value_or(loaded.preferences.language.value_or(Language::kSwedish));
   // A replay watched says so in the window's title and, its first seconds,
   // on a card; one that does not verify is still shown, and said to be so
   // on the terminal and in the title.
@@ -119,12 +122,13 @@ int main(int argc, char** argv) {
   if (start.ended) return *start.ended;
   if (start.replay) window.title = start.verifies ? kReplayTitle : kUnverifiedReplayTitle;
   SdlDisplay display(window);
+  display.SetLanguage(language);
   if (start.replay)
-    display.ShowCardFor(ReplayCard(), kReplayCardFrames);
+    display.ShowCardFor(ReplayCard(language), kReplayCardFrames);
   else if (!loaded.preferences.help_hint_shown.value_or(false))
     display.OfferHelpHint();
   PlaybackOutcome watched;
-  const ProgramResult result = RunStarted(display, start, watched);
-  SaveWindowEnd(display, preferences_path, loaded);
+  const ProgramResult result = RunStarted(display, start, watched, language);
+  SaveWindowEnd(display, preferences_path, loaded, language);
   return ReportEnd(display, result);
 }

@@ -49,8 +49,9 @@ std::optional<std::string> NamedFile(const std::string& path) {
   return path;
 }
 
-ProgramResult RunStarted(Display& display, const Start& start, PlaybackOutcome& outcome) {
-  if (!start.replay) return RunProgram(display);
+ProgramResult RunStarted(Display& display, const Start& start, PlaybackOutcome& outcome,
+                         Language language) {
+  if (!start.replay) return RunProgram(display, {.language = language});
   return PlayBackReplay(display, *start.replay, PlaybackMode::Watch, outcome);
 }
 

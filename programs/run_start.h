@@ -10,6 +10,7 @@
 
 #include "app/watch.h"
 #include "platform/machine/display.h"
+#include "platform/machine/language.h"
 #include "platform/machine/program_end.h"
 #include "platform/os/play_dir.h"
 #include "replay/replay_format.h"
@@ -46,8 +47,9 @@ Start StartRun(const StartRequest& request, const StartVoice& voice);
 // A file a command line names, for StartRequest: none when it names none ("").
 std::optional<std::string> NamedFile(const std::string& path);
 
-// The run `start` asks for on `display`: its replay watched (`outcome` says
-// where it went), or the whole program.
-ProgramResult RunStarted(Display& display, const Start& start, PlaybackOutcome& outcome);
+// The run `start` asks for on `display`: its replay watched in the replay's
+// language (`outcome` says where it went), or the whole program in `language`.
+ProgramResult RunStarted(Display& display, const Start& start, PlaybackOutcome& outcome,
+                         Language language);
 
 }  // namespace ormen

@@ -14,6 +14,7 @@ std::vector<option> LongOptions(const std::vector<option>& own) {
       {"play-dir", required_argument, nullptr, kPlayDirOption},
       {"data-dir", required_argument, nullptr, kDataDirOption},
       {"copy-assets", no_argument, nullptr, kCopyAssetsOption},
+      {"language", required_argument, nullptr, kLanguageOption},
   };
   options.insert(options.end(), own.begin(), own.end());
   options.push_back({nullptr, 0, nullptr, 0});
@@ -40,6 +41,11 @@ std::optional<std::string> TakeSharedOption(int code, const char* value, SharedO
     }
     case kCopyAssetsOption:
       options.play_dir.copy_assets = true;
+      return "";
+    case kLanguageOption:
+      options.language = LanguageOfCode(value == nullptr ? "" : value);
+      if (!options.language)
+        return "invalid language '" + std::string(value == nullptr ? "" : value) + "' (en or sv)";
       return "";
     default:
       return std::nullopt;

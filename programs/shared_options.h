@@ -1,5 +1,5 @@
 // What every program's command line shares: the options -h/--help,
-// --version, --play-dir, --data-dir and --copy-assets, read the same way in
+// --version, --play-dir, --data-dir, --copy-assets and --language, read the same way in
 // each, the exit statuses, and the answer to a command line that asks for
 // no run (the help, the version, or what is wrong with it).
 #pragma once
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/language.h"
 #include "platform/os/play_dir.h"
 
 namespace ormen {
@@ -33,6 +34,7 @@ struct SharedOptions {
   bool help = false;
   bool version = false;
   PlayDirRequest play_dir;
+  std::optional<Language> language;  // --language; unset: as the program's default says
 };
 
 // The codes of the shared long options; a program's own long options
@@ -42,6 +44,7 @@ enum SharedOptionCode {
   kPlayDirOption,
   kDataDirOption,
   kCopyAssetsOption,
+  kLanguageOption,
   kFirstOwnOption
 };
 

@@ -23,9 +23,9 @@ constexpr const char* kPlayDir = "/ormen/play";
 constexpr const char* kPreferencesPath = "/ormen/preferences";
 constexpr const char* kDataDir = "/ormen-data";
 
-// The page's preferences: the sound's on or off and whether the hint of F1
-// was shown (the page has the size, and fullscreen needs the player's own
-// gesture).
+// The page's preferences: the sound's on or off, the language and whether
+// the hint of F1 was shown (the page has the size, and fullscreen needs the
+// player's own gesture).
 ormen::Preferences LoadPagePreferences() {
   const ormen::LoadedPreferences loaded = ormen::LoadPreferences(kPreferencesPath);
   if (!loaded.note.empty()) ormen::TellPage(loaded.note);
@@ -36,10 +36,26 @@ ormen::WebOptions WebOptionsOf(const ormen::Preferences& preferences, double sta
   return {.sound = preferences.sound.value_or(false), .start_time_of_day = start_time_of_day};
 }
 
+// The language of a run: the one the page asks for ("en" or "sv": its
+// address's, its button's or its preferences'), Swedish for any other.
+ormen::Language RunLanguage(const char* code) {
+  return ormen::LanguageOfCode(code ? code : "").value_or(ormen::Language::kSwedish);
+}
+
+// What the page's preferences are to keep of a run's language.
+std::optional<ormen::Language> KeptLanguage(const ormen::Preferences& loaded,
+                                            ormen::Language language) {
+  ormen::Preferences kept{.language = loaded.language};
+  ormen::RememberLanguage(kept, language);
+  return kept.language;
+}
+
 // Whether the hint was shown before this run (`hinted`) or in it.
-void SavePagePreferences(const ormen::WebDisplay& display, bool hinted) {
+void SavePagePreferences(const ormen::WebDisplay& display, bool hinted,
+                         std::optional<ormen::Language> language) {
   ormen::Preferences preferences;
   preferences.sound = display.SoundOn();
+  preferences.language = language;
   if (hinted || display.HelpHintShown()) preferences.help_hint_shown = true;
   if (const std::string fault = ormen::SavePreferences(kPreferencesPath, preferences);
       !fault.empty())
@@ -62,8 +78,9 @@ ormen::Start StartInPage(std::optional<std::string> replay_file) {
 
 // The end as the page shows it: the fatal stop's message, or what the text
 // screen said last when the game ended before its picture (a damaged file).
-int End(ormen::WebDisplay& display, bool hinted, const ormen::ProgramResult& result) {
-  SavePagePreferences(display, hinted);
+int End(ormen::WebDisplay& display, bool hinted, std::optional<ormen::Language> language,
+        const ormen::ProgramResult& result) {
+  SavePagePreferences(display, hinted, language);
   std::string told;
   if (result.exit_status != 0)
     told = !display.FatalStopTold().empty() ? display.FatalStopTold() : display.LastTerminalLine();
@@ -75,28 +92,49 @@ int End(ormen::WebDisplay& display, bool hinted, const ormen::ProgramResult& res
 
 // `start_time_of_day`: negative for the real clock, else the clock's time at
 // the start, running by frames (the page's tests). `title_show`: 0 to start
-// at the main menu, as the page does after a kept game watched.
-extern "C" int ormen_web_play(double start_time_of_day, int title_show) {
+// at the main menu, as the page does after a kept game watched. `language`:
+// the code the page plays in (ormen_web_preferred_language's, unless the
+// player chose another). A language other than the preferences' is kept at
+// once, so that the page reloaded has it even when this run is cut short.
+extern "C" int ormen_web_play(double start_time_of_day, int title_show, const char* language) {
   using namespace ormen;
   if (const Start start = StartInPage(std::nullopt); start.ended) return *start.ended;
   const Preferences preferences = LoadPagePreferences();
+  const Language played = RunLanguage(language);
+  const std::optional<Language> kept = KeptLanguage(preferences, played);
   WebDisplay display(WebOptionsOf(preferences, start_time_of_day));
+  display.SetLanguage(played);
   const bool hinted = preferences.help_hint_shown.value_or(false);
+  if (kept != preferences.language) SavePagePreferences(display, hinted, kept);
   if (!hinted) display.OfferHelpHint();
-  display.OnHidden([&display, hinted] { SavePagePreferences(display, hinted); });
-  return End(display, hinted, RunProgram(display, {.title_show = title_show != 0}));
+  display.OnHidden([&display, hinted, kept] { SavePagePreferences(display, hinted, kept); });
+  return End(display, hinted, kept,
+             RunProgram(display, {.title_show = title_show != 0, .language = played}));
 }
 
-extern "C" int ormen_web_watch(const char* path) {
+// The replay at `path` watched in its own language; `language` is the
+// page's, kept as ormen_web_play keeps it.
+extern "C" int ormen_web_watch(const char* path, const char* language) {
   using namespace ormen;
   const Start start = StartInPage(path);
   if (start.ended) return *start.ended;
   const Preferences preferences = LoadPagePreferences();
+  const Language page_language = RunLanguage(language);
   WebDisplay display(WebOptionsOf(preferences, -1));
-  display.ShowCardFor(ReplayCard(), kReplayCardFrames);
+  display.SetLanguage(page_language);
+  display.ShowCardFor(ReplayCard(page_language), kReplayCardFrames);
   PlaybackOutcome watched;
   return End(display, preferences.help_hint_shown.value_or(false),
-             RunStarted(display, start, watched));
+             KeptLanguage(preferences, page_language),
+             RunStarted(display, start, watched, page_language));
+}
+
+// The language the page's preferences name ("en" or "sv"; Swedish when
+// they name none), for the page's own texts before it asks for another.
+extern "C" const char* ormen_web_preferred_language() {
+  const ormen::LoadedPreferences loaded = ormen::LoadPreferences(kPreferencesPath);
+  return ormen::LanguageCode(loaded.preferences.language.value_or(ormen::Language::kSwedish))
+      .data();
 }
 
 // The largest replay file the game reads: the page refuses a larger one by

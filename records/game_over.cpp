@@ -15,9 +15,9 @@ namespace ormen {
 namespace {
 
 // Polls, a frame at a time, until a key answers the question.
-QuestionAnswer ReadAnswer(Display& display) {
+QuestionAnswer ReadAnswer(Display& display, Language language) {
   for (;;) {
-    const QuestionAnswer answer = QuestionStep(display.PollKey());
+    const QuestionAnswer answer = QuestionStep(display.PollKey(), language);
     if (answer == QuestionAnswer::QuitAtOnce) return answer;
     if (answer != QuestionAnswer::None) {
       display.AnnounceSound(SoundEvent::MenuChoose);
@@ -35,24 +35,26 @@ QuestionAnswer GameOverDialogue(Game& game, std::int16_t final_score) {
   FadeOut(game);
   DrawPlayfieldFrame(game);
   game.display.SetTextCursor(16, 21);
-  game.display.PrintText(Cp437("Poäng: "), false);
+  game.display.PrintText(Translated(game.language, "Poäng:") + " ", false);
   game.display.PrintUsing(Cp437("#####"), {final_score});
 
   if (enters_table) {
     EnterHighscoreName(game, final_score);
     PrintAt(game.display, 16, 21, Text(12, ' '));
   } else {
-    PrintAt(game.display, kGameOverRow, kGameOverColumn, Cp437(kGameOverText));
+    PrintCentred(game, kGameOverRow, kGameOverColumn, kGameOverText);
     game.display.AnnounceSound(SoundEvent::GameOver);
     FadeIn(game);
     WaitForKey(game);
-    PrintAt(game.display, kGameOverRow, kGameOverColumn, Text(9, ' '));
+    const Text game_over = Translated(game.language, kGameOverText);
+    PrintAt(game.display, kGameOverRow, CentredColumn(kGameOverColumn, kGameOverText, game_over),
+            Text(game_over.size(), ' '));
     PrintAt(game.display, 16, 21, Text(12, ' '));
   }
 
-  PrintAt(game.display, 15, 17, Cp437("Vill du spela igen?"));
-  PrintAt(game.display, 16, 24, Cp437("(j/n)"));
-  const QuestionAnswer answer = ReadAnswer(game.display);
+  PrintCentred(game, 15, 17, Translatable("Vill du spela igen?"));
+  PrintAt(game.display, 16, 24, "(" + YesKey(game.language) + "/" + NoKey(game.language) + ")");
+  const QuestionAnswer answer = ReadAnswer(game.display, game.language);
   // Alt+F4 fades out on its way to the end of the program.
   if (answer != QuestionAnswer::QuitAtOnce) FadeOut(game);
   return answer;

@@ -14,9 +14,9 @@ constexpr std::int16_t kTitleColumn = 53;
 constexpr std::int16_t kRowColumn = 51;
 
 // The title of a Difficulty's table; empty for a Difficulty that has none.
-Text HighscoreTitle(Difficulty difficulty) {
+Text HighscoreTitle(Difficulty difficulty, Language language) {
   const DifficultyNames* names = FindDifficulty(difficulty);
-  return names == nullptr ? Text() : Cp437(names->title);
+  return names == nullptr ? Text() : Translated(language, names->title);
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ Text HighscoreTitle(Difficulty difficulty) {
 namespace {
 
 void ShowTitle(Game& game) {
-  const Text title = HighscoreTitle(game.difficulty);
+  const Text title = HighscoreTitle(game.difficulty, game.language);
   if (!title.empty()) {
     game.display.SetTextCursor(kTitleRow, kTitleColumn);
     game.display.PrintText(title);

@@ -1,7 +1,9 @@
 // The menus' keys: cursor moves, letter keys and Esc, as pure steps.
 #include "records/menu_steps.h"
 
+#include "core/difficulties.h"
 #include "core/keys.h"
+#include "platform/machine/translation.h"
 
 namespace ormen {
 
@@ -14,21 +16,29 @@ std::int16_t MovedPosition(const Text& key, std::int16_t position, std::int16_t 
   return position;
 }
 
-// The place that a letter key of the difficulty menu chooses, or 0.
-std::int16_t DifficultyOfLetter(const Text& key) {
-  if (key == "l") return 1;
-  if (key == "m") return 2;
-  if (key == "s") return 3;
-  if (key == "e") return kExtremPosition;
+// The place (from 1) of the entry whose letter `key` is, or 0.
+template <typename Names, typename NameOf>
+std::int16_t PlaceOfLetter(const Text& key, const Names& names, NameOf name_of, Language language) {
+  std::int16_t place = 1;
+  for (const auto& entry : names) {
+    if (key == EntryLetter(name_of(entry), language)) return place;
+    ++place;
+  }
   return 0;
 }
 
 }  // namespace
 
-Stepped<MainMenuState, MenuAction> MainMenuStep(MainMenuState state, const Text& key) {
-  if (key == "s") return {{kSpela}, MenuAction::Choose};
-  if (key == "l") return {{kLevel}, MenuAction::Choose};
-  if (key == "a") return {{kAvsluta}, MenuAction::Choose};
+Text EntryLetter(const char* name, Language language) {
+  const Text shown = Translated(language, name);
+  return shown.empty() ? Text() : Text(1, LowerAsciiLetter(shown[0]));
+}
+
+Stepped<MainMenuState, MenuAction> MainMenuStep(MainMenuState state, const Text& key,
+                                                Language language) {
+  const std::int16_t chosen = PlaceOfLetter(
+      key, kMainEntryNames, [](const char* name) { return name; }, language);
+  if (chosen != 0) return {{chosen}, MenuAction::Choose};
   if (key == kEscKey) {
     return {{kAvsluta}, state.cursor == kAvsluta ? MenuAction::Choose : MenuAction::None};
   }
@@ -42,12 +52,14 @@ DifficultyMenuState DifficultyMenuStart(Difficulty in_force) {
 }
 
 Stepped<DifficultyMenuState, MenuAction> DifficultyMenuStep(DifficultyMenuState state,
-                                                            const Text& key) {
+                                                            const Text& key, Language language) {
   if (key == kEscKey) {
     state.cursor = state.in_force;
     return {state, MenuAction::Choose};
   }
-  if (const std::int16_t chosen = DifficultyOfLetter(key); chosen != 0) {
+  const std::int16_t chosen = PlaceOfLetter(
+      key, kDifficulties, [](const DifficultyNames& names) { return names.name; }, language);
+  if (chosen != 0) {
     state.cursor = chosen;
     return {state, MenuAction::Choose};
   }

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "core/game.h"
+#include "platform/machine/language.h"
 #include "platform/machine/text.h"
+#include "platform/machine/translation.h"
 #include "records/screen_step.h"
 
 namespace ormen {
@@ -19,14 +21,25 @@ inline constexpr std::int16_t kSpela = 1;
 inline constexpr std::int16_t kLevel = 2;
 inline constexpr std::int16_t kAvsluta = 3;
 
+// The main menu's entries from the top, as the code writes them; each is
+// shown, and chosen by its first letter, in the game's language.
+inline constexpr const char* kMainEntryNames[] = {Translatable("Spela"), Translatable("Level"),
+                                                  Translatable("Avsluta")};
+
+// The key (a lower-case letter) that chooses the entry named `name` at once:
+// the first letter of its name in `language`.
+Text EntryLetter(const char* name, Language language);
+
 struct MainMenuState {
   std::int16_t cursor = kSpela;
   friend bool operator==(const MainMenuState&, const MainMenuState&) = default;
 };
 
-// Up and Down move with wrap-around, Enter chooses, s, l and a choose their
-// entry at once, the first Esc goes to Avsluta and a second one chooses it.
-Stepped<MainMenuState, MenuAction> MainMenuStep(MainMenuState state, const Text& key);
+// Up and Down move with wrap-around, Enter chooses, each entry's letter (s,
+// l and a in Swedish) chooses it at once, the first Esc goes to Avsluta and
+// a second one chooses it.
+Stepped<MainMenuState, MenuAction> MainMenuStep(MainMenuState state, const Text& key,
+                                                Language language = Language::kSwedish);
 
 // The difficulty menu's place of Extrem, which stands for the Difficulty 5.
 inline constexpr std::int16_t kExtremPosition = 4;
@@ -42,10 +55,12 @@ struct DifficultyMenuState {
 // (and a 4 from an edited settings file) at place 4.
 DifficultyMenuState DifficultyMenuStart(Difficulty in_force);
 
-// Up and Down move with wrap-around, Enter chooses, l, m, s and e choose
-// their entry at once, Esc chooses the Difficulty in force.
+// Up and Down move with wrap-around, Enter chooses, each Difficulty's letter
+// (l, m, s and e in Swedish) chooses it at once, Esc chooses the Difficulty
+// in force.
 Stepped<DifficultyMenuState, MenuAction> DifficultyMenuStep(DifficultyMenuState state,
-                                                            const Text& key);
+                                                            const Text& key,
+                                                            Language language = Language::kSwedish);
 
 // The Difficulty of the entry under the cursor: the place, 5 for Extrem.
 Difficulty ChosenDifficulty(const DifficultyMenuState& state);

@@ -135,7 +135,8 @@ void EnterHighscoreName(Game& game, std::int16_t final_score) {
   PrintAt(game.display, kPromptRow, kPromptColumn, Text(12, ' '), true);
   FadeIn(game);
   DrainKeys(game);
-  PrintAt(game.display, kPromptRow, kPromptColumn, Cp437("Namn: _"), false);
+  PrintAt(game.display, kPromptRow, kPromptColumn, Translated(game.language, "Namn:") + " _",
+          false);
 
   const Text name = ReadName(game.display, game.recent_names, game.pending_highscore.name);
   RememberName(game, name);

@@ -2,6 +2,7 @@
 #include "records/question_step.h"
 
 #include "core/keys.h"
+#include "platform/machine/translation.h"
 
 namespace ormen {
 
@@ -16,11 +17,21 @@ Text LoweredKey(Text key) {
 
 }  // namespace
 
-QuestionAnswer QuestionStep(const Text& key) {
+Text YesKey(Language language) {
+  // TRANSLATORS: the key (one letter, lower case) that answers yes to "Vill du spela igen?".
+  return LoweredKey(Translated(language, "j"));
+}
+
+Text NoKey(Language language) {
+  // TRANSLATORS: the key (one letter, lower case) that answers no to "Vill du spela igen?".
+  return LoweredKey(Translated(language, "n"));
+}
+
+QuestionAnswer QuestionStep(const Text& key, Language language) {
   const Text lowered = LoweredKey(key);
   if (lowered == kAltF4Key) return QuestionAnswer::QuitAtOnce;
-  if (lowered == "n" || lowered == kEscKey) return QuestionAnswer::BackToMenu;
-  if (lowered == "j" || lowered == kEnterKey) return QuestionAnswer::PlayAgain;
+  if (lowered == NoKey(language) || lowered == kEscKey) return QuestionAnswer::BackToMenu;
+  if (lowered == YesKey(language) || lowered == kEnterKey) return QuestionAnswer::PlayAgain;
   return QuestionAnswer::None;
 }
 

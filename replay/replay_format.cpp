@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace ormen {
@@ -168,22 +169,18 @@ class Reader {
     if (!Next("difficulty", value) ||
         !ParseNumber(value, replay.difficulty, std::int16_t{1}, std::int16_t{5}))
       return Fault("expected \"difficulty N\", N from 1 to 5");
+    if (NextIs("language", value)) {
+      const std::optional<Language> language = LanguageOfCode(value);
+      if (!language) return Fault("expected \"language en\" or \"language sv\"");
+      replay.language = *language;
+    }
     if (!Next("random", value) || value.size() != 16 ||
         !ParseNumber(value, replay.random_state, std::uint64_t{0}, UINT64_MAX, 16))
       return Fault("expected \"random\" and 16 hexadecimal digits");
     if (!Next("highscores", value) || !ReadNumbers(value, replay.highscores, 0))
       return Fault("expected \"highscores\" and ten scores from 0 to 32767");
-    // "names" may follow; any other line is the ring's.
-    {
-      std::string_view line;
-      const bool more = NextLine(line);
-      if (more && Field(line, "names", value)) {
-        if (!ReadNames(value, replay.names))
-          return Fault("expected \"names\" and ten names of 1 to 16 characters");
-      } else {
-        GiveBack(line, more);
-      }
-    }
+    if (NextIs("names", value) && !ReadNames(value, replay.names))
+      return Fault("expected \"names\" and ten names of 1 to 16 characters");
     if (!Next("ring", value) || !ReadNumbers(value, replay.ring_start, -32768))
       return Fault("expected \"ring\" and ten numbers");
     if (!Next("table", value) || (value != "yes" && value != "no"))
@@ -197,14 +194,9 @@ class Reader {
       return Fault("expected \"stage N\", N from 1");
     if (!Next("frames", value) || !ParseNumber(value, replay.frames, 0L, long{kMaxFrames}))
       return Fault("expected \"frames N\", N from 0 to " + std::to_string(kMaxFrames));
-    // "cut yes" may follow; any other line is the events' first.
-    std::string_view line;
-    const bool more = NextLine(line);
-    if (more && Field(line, "cut", value)) {
+    if (NextIs("cut", value)) {
       if (value != "yes") return Fault("expected \"cut yes\"");
       replay.cut = true;
-    } else {
-      GiveBack(line, more);
     }
     reading.ok = true;
     return reading;
@@ -230,6 +222,16 @@ class Reader {
     given_back_ = true;
     given_back_line_ = line;
     given_back_more_ = more;
+  }
+
+  // An optional line ("names", "language", "cut"): true with its value when
+  // the next line is `name`'s; else that line is given again next.
+  bool NextIs(std::string_view name, std::string_view& value) {
+    std::string_view line;
+    const bool more = NextLine(line);
+    if (more && Field(line, name, value)) return true;
+    GiveBack(line, more);
+    return false;
   }
 
   bool Next(std::string_view name, std::string_view& value) {
@@ -295,6 +297,9 @@ std::string WriteReplay(const Replay& replay) {
   line(kMagic, std::to_string(kReplayFormat));
   line("version", replay.version);
   line("difficulty", std::to_string(replay.difficulty));
+  // Swedish, the game's own language, is the replay without the line.
+  if (replay.language != Language::kSwedish)
+    out.append("language ").append(LanguageCode(replay.language)).append("\n");
   line("random", random);
   numbers("highscores", replay.highscores);
   const bool named = std::any_of(replay.names.begin(), replay.names.end(),

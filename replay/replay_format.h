@@ -1,13 +1,15 @@
 // A replay: everything that decides a game, and what it came to. The game's
-// logic depends only on its Difficulty, the random generator's state when it
-// starts, the highscore scores its score bar measures against, the cells the
-// last game left in the snake's ring, and the keys (and focus losses) with
-// the frames they reached the game on, so these reproduce it frame for
-// frame. Written as text, a line an item:
+// logic depends only on its Difficulty, its language (the keys' meaning),
+// the random generator's state when it starts, the highscore scores its
+// score bar measures against, the cells the last game left in the snake's
+// ring, and the keys (and focus losses) with the frames they reached the
+// game on, so these reproduce it frame for frame. Written as text, a line an
+// item:
 //
 //   ormen-replay 1
 //   version 2.01
 //   difficulty 3
+//   language en
 //   random 5f0e3c2a9b1d4e77
 //   highscores 900 800 700 600 500 400 300 200 100 0
 //   ring 182 191 191 191 0 0 0 0 0 0
@@ -24,6 +26,9 @@
 // none, their names blank): the ten names of the table the game was played
 // against, each with its trailing blanks dropped (a blank name as one blank)
 // and escaped as keys are, e.g. "names Kalle Anna\xA7 \x20 ...".
+// "language", after "difficulty" and optional: the language of the game's
+// texts and keys, "en"; a game in Swedish has none (replays recorded
+// before it are all Swedish).
 // "ring": the snake ring's entries 1 to 5 (x y each) as the game before left
 // them: the first five ticks erase those cells. A game ended in its middle
 // (the window closed, SIGINT, SIGTERM or SIGHUP during play) has the line
@@ -42,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/language.h"
 #include "platform/machine/text.h"
 
 namespace ormen {
@@ -103,8 +109,9 @@ struct Replay {
   std::int16_t score = 0;
   std::int16_t stage = 0;
   long frames = 0;
-  bool cut = false;                 // ended in its middle, after `frames`
-  std::vector<ReplayEvent> events;  // in the order they reached the game
+  bool cut = false;                        // ended in its middle, after `frames`
+  Language language = Language::kSwedish;  // of the game's texts and keys
+  std::vector<ReplayEvent> events;         // in the order they reached the game
   friend bool operator==(const Replay&, const Replay&) = default;
 };
 

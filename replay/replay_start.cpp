@@ -12,6 +12,7 @@ constexpr std::size_t kRingEntries = 5;
 
 void NoteGameStart(const Game& game, Replay& replay) {
   replay.difficulty = game.difficulty;
+  replay.language = game.language;
   replay.random_state = game.display.RandomState();
   for (std::size_t place = 1; place <= replay.highscores.size(); ++place) {
     replay.highscores[place - 1] = game.highscores[place].score;
@@ -25,6 +26,7 @@ void NoteGameStart(const Game& game, Replay& replay) {
 
 void PutReplayedTable(const Replay& replay, Game& game) {
   game.difficulty = replay.difficulty;
+  game.language = replay.language;
   for (std::size_t place = 1; place <= replay.highscores.size(); ++place) {
     Text name = replay.names[place - 1];
     name.resize(kNameLength, ' ');  // blank when the replay keeps no names

@@ -9,12 +9,13 @@
 
 namespace ormen {
 
-// The Difficulty, the ten highscores (scores and names), the random state and the ring
-// entries of `game` as its play is about to begin.
+// The Difficulty, the language, the ten highscores (scores and names), the
+// random state and the ring entries of `game` as its play is about to begin.
 void NoteGameStart(const Game& game, Replay& replay);
 
-// The Difficulty and the table the replayed game measured against: its
-// scores and names (blank from a replay that keeps none).
+// The Difficulty, the language (of every text drawn from here on, and of
+// the keys) and the table the replayed game measured against: its scores
+// and names (blank from a replay that keeps none).
 void PutReplayedTable(const Replay& replay, Game& game);
 
 // The random state and the ring entries the replayed game began with.

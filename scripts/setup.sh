@@ -12,7 +12,7 @@ fi
 
 # What building and playing the game needs, and what its tests and
 # benchmarks need besides.
-game_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev console-setup-linux)
+game_packages=(cmake g++ make pkg-config python3 libsdl2-dev libx11-dev libpng-dev console-setup-linux)
 test_packages=(libgtest-dev libbenchmark-dev)
 # shellcheck disable=SC2034  # used by the scripts that source this
 build_packages=("${game_packages[@]}" "${test_packages[@]}")

@@ -21,6 +21,20 @@ add_custom_command(
   DEPENDS ormen_fontgen ${ORMEN_FONT_16} ${ORMEN_FONT_8} ${ORMEN_ROOT}/tools/fontgen.cmake
   COMMENT "Converting the console fonts to code page 437 glyphs")
 
+# The catalogues of the game's texts, po/*.po, as one table (tools/catalogues.py
+# refuses a translation with a character outside code page 437). Python runs
+# on the building machine in every build, the browser's too.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB ORMEN_CATALOGUES CONFIGURE_DEPENDS ${ORMEN_ROOT}/po/*.po)
+set(ORMEN_CATALOGUE_SOURCE ${PROJECT_BINARY_DIR}/generated/catalogues.cpp)
+add_custom_command(
+  OUTPUT ${ORMEN_CATALOGUE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated
+  COMMAND ${Python3_EXECUTABLE} ${ORMEN_ROOT}/tools/catalogues.py ${ORMEN_CATALOGUE_SOURCE}
+          ${ORMEN_ROOT}/po/ormen.pot ${ORMEN_CATALOGUES}
+  DEPENDS ${ORMEN_ROOT}/tools/catalogues.py ${ORMEN_ROOT}/po/ormen.pot ${ORMEN_CATALOGUES}
+  COMMENT "Building the catalogues of the game's texts from po/")
+
 set(ORMEN_VERSION_SOURCE ${PROJECT_BINARY_DIR}/generated/build_version.cpp)
 add_custom_target(ormen_build_version
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${ORMEN_ROOT} -DOUTPUT=${ORMEN_VERSION_SOURCE}

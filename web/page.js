@@ -1,9 +1,9 @@
 // The page around the game: the canvas the game's frames are shown on, the
 // keys, touches and focus it hands over, the sounds it plays, the storage
-// the play directory lives in, the lock that keeps a second tab off it, and
-// the list of kept games. The game itself (ormen.js, ormen.wasm) draws,
-// paces and decides; it reaches this page through Module.ormenPage
-// (platform/web/web_backend.js).
+// the play directory lives in, the lock that keeps a second tab off it, the
+// list of kept games and the page's language. The game itself (ormen.js,
+// ormen.wasm) draws, paces and decides; it reaches this page through
+// Module.ormenPage (platform/web/web_backend.js).
 'use strict';
 
 (function () {
@@ -36,6 +36,47 @@
   // that keys given at frames (keyAt) play the very game the desktop would.
   const fixedTime = search.has('time') ? Number(search.get('time')) : -1;
 
+  // The page's own words in each language the game comes in (the game's
+  // texts are the game's own). Swedish is the default; `other` names the
+  // language the language button switches to, in that language.
+  const kWords = {
+    sv: {
+      fullscreen: 'Helskärm', fullscreenTitle: 'Helskärm (Alt+Enter)',
+      keyboard: 'Tangentbord', keyboardTitle: 'Telefonens tangentbord, för ett namn',
+      replays: 'Repriser', replaysTitle: 'Sparade spel: ladda ner ett, titta på ett',
+      touch: 'Tryck för att börja, svep för att styra',
+      replaysHeading: 'Repriser', openReplay: 'Öppna en repris…', close: 'Stäng',
+      download: 'Ladda ner', watch: 'Visa',
+      other: 'English', otherTitle: 'Play in English', otherLanguage: 'en',
+      otherTab: 'Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.',
+      ended: 'Ormen har avslutats.', stopped: 'Spelet stannade.', playAgain: 'Spela igen',
+      tooLarge: (size, largest) => `Filen är för stor för en repris: ${size} byte, högst ${largest}.`,
+      cannotStart: 'Ormen kunde inte starta: ', aborted: 'Ormen stannade: ',
+    },
+    en: {
+      fullscreen: 'Fullscreen', fullscreenTitle: 'Fullscreen (Alt+Enter)',
+      keyboard: 'Keyboard', keyboardTitle: 'The phone\'s keyboard, for a name',
+      replays: 'Replays', replaysTitle: 'Kept games: download one, watch one',
+      touch: 'Tap to start, swipe to steer',
+      replaysHeading: 'Kept games', openReplay: 'Watch a replay file…', close: 'Close',
+      download: 'Download', watch: 'Watch',
+      other: 'Svenska', otherTitle: 'Spela på svenska', otherLanguage: 'sv',
+      otherTab: 'Ormen is open in another tab; it starts here once that tab is closed.',
+      ended: 'The game has ended.', stopped: 'The game stopped.', playAgain: 'Play again',
+      tooLarge: (size, largest) =>
+        `The file is too large for a replay: ${size} bytes, at most ${largest}.`,
+      cannotStart: 'Ormen could not start: ', aborted: 'The game stopped: ',
+    },
+  };
+  // ?lang=en (or sv) in the address, for links, or the button since: the
+  // player's choice, which wins for this page and is kept. Without one the
+  // page's preferences say, once the storage is read (Swedish until then).
+  // Never the browser's locale.
+  let chosenLanguage = ['sv', 'en'].includes(search.get('lang')) ? search.get('lang') : '';
+  let language = chosenLanguage || 'sv';
+  let restartNext = false;  // the game to start again, in another language, once it has ended
+  let noticeShown = null;   // draws the notice shown now again, in the page's language
+
   // What the game and the tests see of the page.
   const page = {
     events: [],          // for the game, one a line (platform/web/page_events.h)
@@ -55,6 +96,7 @@
     // (?hold=FRAME gives the first, before the game starts).
     holdAt: search.has('hold') ? Number(search.get('hold')) : -1,
     held: -1,            // the frame the game stands at now
+    language: 'sv',      // the page's language now
   };
   window.ormenPage = page;
 
@@ -397,8 +439,7 @@
   }
 
   function sayOtherTab() {
-    say('Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.' +
-        '<br><small>Ormen is open in another tab; it starts here once that tab is closed.</small>');
+    tell(() => say(words().otherTab));
   }
 
   function takeWebLock() {
@@ -473,6 +514,13 @@
     });
   }
 
+  // Shows a notice as `render` draws it, and draws it again in the other
+  // language when the player switches.
+  function tell(render) {
+    noticeShown = render;
+    render();
+  }
+
   function say(html, button, action) {
     notice.innerHTML = html;
     if (button) {
@@ -509,9 +557,10 @@
     placeCanvas();
     canvas.focus();
     const status = kind === 'watch'
-        ? await Module.ccall('ormen_web_watch', 'number', ['string'], [path], {async: true})
-        : await Module.ccall('ormen_web_play', 'number', ['number', 'number'],
-                             [fixedTime, pastTitle ? 0 : 1], {async: true});
+        ? await Module.ccall('ormen_web_watch', 'number', ['string', 'string'], [path, language],
+                             {async: true})
+        : await Module.ccall('ormen_web_play', 'number', ['number', 'number', 'string'],
+                             [fixedTime, pastTitle ? 0 : 1, language], {async: true});
     page.running = '';
     const end = page.lastEnd || {status, message: ''};
     page.lastRun = {kind, status: end.status, message: end.message};
@@ -521,12 +570,15 @@
       watchNext = null;
       return run('watch', next);
     }
+    // A watch ended (its end, or the watcher's Esc) goes back to the game,
+    // and so does a game ended for another language, at its main menu.
+    if (kind === 'watch' || restartNext) {
+      restartNext = false;
+      return run('game', null, true);
+    }
     const text = end.message ? escapeHtml(end.message) + '<br>' : '';
-    // A watch ended (its end, or the watcher's Esc) goes back to the game.
-    if (kind === 'watch') return run('game', null, true);
-    say(text + (end.status === 0 ? 'Ormen har avslutats. <small>The game has ended.</small>'
-                                 : '<small>The game stopped.</small>'),
-        'Spela igen', () => run('game'));
+    tell(() => say(text + (end.status === 0 ? words().ended : words().stopped),
+                   words().playAgain, () => run('game')));
   }
 
   function escapeHtml(text) {
@@ -588,13 +640,11 @@
       label.textContent = name;
       const save = document.createElement('button');
       save.type = 'button';
-      save.textContent = 'Ladda ner';
-      save.title = 'Download';
+      save.textContent = words().download;
       save.addEventListener('click', () => download(name));
       const show = document.createElement('button');
       show.type = 'button';
-      show.textContent = 'Visa';
-      show.title = 'Watch';
+      show.textContent = words().watch;
       show.addEventListener('click', () => watch(kReplayDir + '/' + name));
       item.append(label, save, show);
       replayList.appendChild(item);
@@ -617,14 +667,62 @@
     // before a byte of it comes into the page's memory.
     const largest = Module._ormen_web_largest_replay();
     if (file.size > largest) {
-      say(`Filen är för stor för en repris: ${file.size} byte, högst ${largest}.` +
-          `<br><small>The file is too large for a replay: ${file.size} bytes, at most ` +
-          `${largest}.</small>`, 'Stäng', () => canvas.focus());
+      tell(() => say(words().tooLarge(file.size, largest), words().close, () => canvas.focus()));
       return;
     }
     fs.writeFile(kWatchFile, new Uint8Array(await file.arrayBuffer()));
     watch(kWatchFile);
   });
+
+  // --- The language
+
+  function words() {
+    return kWords[language];
+  }
+
+  function showWords() {
+    const w = words();
+    page.language = language;
+    document.documentElement.lang = language;
+    const put = (id, text, title) => {
+      const element = document.getElementById(id);
+      element.textContent = text;
+      if (title) element.title = title;
+    };
+    put('fullscreen', w.fullscreen, w.fullscreenTitle);
+    put('keyboard', w.keyboard, w.keyboardTitle);
+    put('replays-button', w.replays, w.replaysTitle);
+    put('touch-note', w.touch);
+    put('replays-heading', w.replaysHeading);
+    put('open-replay-label', w.openReplay);
+    put('replays-close', w.close);
+    put('language', w.other, w.otherTitle);
+    document.getElementById('language').lang = w.otherLanguage;
+    listReplays();
+    if (!notice.hidden && noticeShown) noticeShown();
+  }
+
+  // The other language: the page's words at once, and the game in play (or
+  // the replay watched) ended as a closed window ends it and started again
+  // in it, at its main menu. That run keeps the choice in the page's
+  // preferences, and it wins over the address from now on.
+  document.getElementById('language').addEventListener('click', () => {
+    language = words().otherLanguage;
+    chosenLanguage = language;
+    if (search.has('lang')) {
+      search.delete('lang');
+      const rest = search.toString();
+      history.replaceState(null, '', location.pathname + (rest ? '?' + rest : '') + location.hash);
+    }
+    showWords();
+    canvas.focus();
+    if (holding && page.running) {
+      restartNext = true;
+      queue('q');
+      wakeGame();
+    }
+  });
+  showWords();
 
   // --- Start
 
@@ -636,6 +734,11 @@
     // Read after the lock: a tab closed just now has written its last.
     await syncStorage(true);
     holding = true;
+    if (!chosenLanguage) {
+      const preferred = Module.ccall('ormen_web_preferred_language', 'string', [], []);
+      language = preferred === 'en' ? 'en' : 'sv';
+      showWords();
+    }
     placeCanvas();
     run('game');
   }
@@ -645,12 +748,13 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onRuntimeInitialized: () => {
-      start().catch((error) => say('Ormen kunde inte starta: ' + escapeHtml(String(error))));
+      start().catch((error) =>
+        tell(() => say(words().cannotStart + escapeHtml(String(error)))));
     },
     onAbort: (reason) => {
       page.running = '';
       page.aborted = String(reason);
-      say('Ormen stannade. <small>The game stopped: ' + escapeHtml(String(reason)) + '</small>');
+      tell(() => say(words().aborted + escapeHtml(String(reason))));
     },
   };
 })();

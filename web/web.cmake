@@ -28,7 +28,7 @@ file(GLOB ORMEN_WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-add_library(ormen_game STATIC ${ORMEN_GAME_SOURCES} ${ORMEN_GLYPH_SOURCE} ${ORMEN_VERSION_SOURCE}
+add_library(ormen_game STATIC ${ORMEN_GAME_SOURCES} ${ORMEN_GLYPH_SOURCE} ${ORMEN_CATALOGUE_SOURCE} ${ORMEN_VERSION_SOURCE}
                               ${ORMEN_WEB_SOURCES})
 add_dependencies(ormen_game ormen_build_version)
 target_include_directories(ormen_game PUBLIC ${PROJECT_SOURCE_DIR})
@@ -45,7 +45,10 @@ set(ORMEN_WEB_STORAGE ${PROJECT_SOURCE_DIR}/platform/web/web_storage.js)
 # Asyncify lets the game's loops wait for the frame deep inside their calls
 # as they do on the desktop: the wait (and fsync, which writes the storage)
 # gives the browser its turn and comes back at the next frame.
+# -Oz: the link's optimizer works for size alone (some 5 KB less after
+# gzip than the build type's -Os), which the page's budget needs.
 target_link_options(ormen_web PRIVATE
+  -Oz
   -sASYNCIFY=1
   "-sASYNCIFY_IMPORTS=['ormen_web_sleep','fd_sync']"
   -sALLOW_MEMORY_GROWTH=1
@@ -54,7 +57,7 @@ target_link_options(ormen_web PRIVATE
   -sINVOKE_RUN=0
   -sFILESYSTEM=1
   -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=['_ormen_web_play','_ormen_web_watch','_ormen_web_largest_replay','_malloc','_free']"
+  "-sEXPORTED_FUNCTIONS=['_ormen_web_play','_ormen_web_watch','_ormen_web_largest_replay','_ormen_web_preferred_language','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
   "SHELL:--js-library ${ORMEN_WEB_LIBRARY}"
   "SHELL:--js-library ${ORMEN_WEB_STORAGE}"

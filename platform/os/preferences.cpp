@@ -80,8 +80,9 @@ std::optional<Preferences> ParsePreferences(std::string_view text, std::string& 
       fault = where + "'" + shown_key + "' without a value";
       return std::nullopt;
     }
-    auto take = [&](auto& field, bool ok, const char* wanted) {
-      if (field.has_value()) {
+    // Whether a value may be taken for a key given before (`given`) or not.
+    auto take = [&](bool given, bool ok, const char* wanted) {
+      if (given) {
         fault = where + shown_key + " given twice";
         return false;
       }
@@ -95,14 +96,19 @@ std::optional<Preferences> ParsePreferences(std::string_view text, std::string& 
     bool yes = false;
     if (key == "width" || key == "height") {
       std::optional<int>& field = key == "width" ? read.width : read.height;
-      if (!take(field, ParseSize(value, size), "a number from 1 to 16384")) return std::nullopt;
+      if (!take(field.has_value(), ParseSize(value, size), "a number from 1 to 16384"))
+        return std::nullopt;
       field = size;
     } else if (key == "fullscreen" || key == "sound" || key == kHelpHintKey) {
       std::optional<bool>& field = key == "fullscreen" ? read.fullscreen
                                    : key == "sound"    ? read.sound
                                                        : read.help_hint_shown;
-      if (!take(field, ParseYesNo(value, yes), "yes or no")) return std::nullopt;
+      if (!take(field.has_value(), ParseYesNo(value, yes), "yes or no")) return std::nullopt;
       field = yes;
+    } else if (key == "language") {
+      const std::optional<Language> language = LanguageOfCode(value);
+      if (!take(read.language.has_value(), language.has_value(), "en or sv")) return std::nullopt;
+      read.language = language;
     }  // else a key of another version: ignored
   }
   return read;
@@ -115,9 +121,16 @@ std::string FormatPreferences(const Preferences& preferences) {
   if (preferences.fullscreen)
     text += std::string("fullscreen ") + (*preferences.fullscreen ? "yes" : "no") + "\n";
   if (preferences.sound) text += std::string("sound ") + (*preferences.sound ? "yes" : "no") + "\n";
+  if (preferences.language)
+    text.append("language ").append(LanguageCode(*preferences.language)).append("\n");
   if (preferences.help_hint_shown)
     text += std::string(kHelpHintKey) + (*preferences.help_hint_shown ? " yes" : " no") + "\n";
   return text;
+}
+
+void RememberLanguage(Preferences& preferences, Language language) {
+  if (language == Language::kSwedish && !preferences.language) return;
+  preferences.language = language;
 }
 
 LoadedPreferences LoadPreferences(const std::string& path) {

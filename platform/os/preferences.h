@@ -1,5 +1,6 @@
 // The player's preferences, kept between runs in a small text file the
-// player can read and edit: the window's size, fullscreen, sound, and
+// player can read and edit: the window's size, fullscreen, sound, the
+// language (a file without it: Swedish), and
 // whether the hint of F1 has been shown (a file without it: not yet). One
 // `key value` a line after a comment line; blank lines and lines starting
 // with '#' are comments, CR LF reads as LF. Keys this version does not know
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/language.h"
+
 namespace ormen {
 
 struct Preferences {
@@ -20,6 +23,7 @@ struct Preferences {
   std::optional<int> height = std::nullopt;
   std::optional<bool> fullscreen = std::nullopt;
   std::optional<bool> sound = std::nullopt;
+  std::optional<Language> language = std::nullopt;
   std::optional<bool> help_hint_shown = std::nullopt;
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
@@ -39,6 +43,11 @@ std::string PreferencesPath(const char* xdg_config_home, const char* home);
 std::optional<Preferences> ParsePreferences(std::string_view text, std::string& fault);
 // The file's text: the comment line, then each preference that is set.
 std::string FormatPreferences(const Preferences& preferences);
+
+// The language a run was played in, kept for the next run: into
+// `preferences`, unless it is Swedish and they name none, which means
+// Swedish already (so a Swedish player's file stays as it was).
+void RememberLanguage(Preferences& preferences, Language language);
 
 struct LoadedPreferences {
   Preferences preferences;  // empty when the file is missing or does not read

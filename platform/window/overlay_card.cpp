@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/machine/display.h"
+#include "platform/machine/translation.h"
 
 namespace ormen {
 
@@ -45,11 +46,8 @@ OverlayCard LayBox(const std::vector<CardLine>& lines, int padding) {
   return card;
 }
 
-// A line of Swedish words, then " · " and their English, dimmer.
-CardLine SwedishAndEnglish(const char* swedish, const char* english) {
-  const Text words = Cp437(swedish);
-  return {words + Cp437(" · ") + Cp437(english), false, words.size() + 1};
-}
+// A card's one line of text in `language`.
+CardLine Line(Language language, const char* swedish) { return {Translated(language, swedish)}; }
 
 }  // namespace
 
@@ -71,55 +69,47 @@ OverlayCard LayCornerCard(const CardLine& line, CardCorner corner) {
   return card;
 }
 
-std::vector<CardLine> HelpLines() {
-  const char* const pairs[][2] = {
-      {"Hjälp", "Help"},
-      {"", ""},
-      {"Piltangenter, numeriskt 8 4 6 2: styr ormen",
-       "Arrow keys, keypad 8 4 6 2: steer the snake"},
-      {"Menyerna: Upp, Ned och Enter, eller s l a", "Menus: Up, Down and Enter, or s l a"},
-      {"Namn: Tab hämtar de senaste namnen", "Name entry: Tab recalls the last names"},
-      {"Enter: paus, valfri tangent fortsätter", "Enter: pause, any key goes on"},
-      {"Alt+Enter: helskärm på och av", "Alt+Enter: fullscreen on and off"},
-      {"F2: ljud på och av", "F2: sound on and off"},
-      {"Esc: avslutar spelet, Alt+F4: lämnar genast", "Esc: ends the game, Alt+F4: leaves at once"},
-      {"F1: den här hjälpen, valfri tangent stänger", "F1: this help, any key closes it"},
+std::vector<CardLine> HelpLines(Language language) {
+  const char* const lines[] = {
+      Translatable("Hjälp"),
+      "",
+      Translatable("Piltangenter, numeriskt 8 4 6 2: styr ormen"),
+      // TRANSLATORS: s l a are the main menu's letters (Spela, Level, Avsluta).
+      Translatable("Menyerna: Upp, Ned och Enter, eller s l a"),
+      Translatable("Namn: Tab hämtar de senaste namnen"),
+      Translatable("Enter: paus, valfri tangent fortsätter"),
+      Translatable("Alt+Enter: helskärm på och av"),
+      Translatable("F2: ljud på och av"),
+      Translatable("Esc: avslutar spelet, Alt+F4: lämnar genast"),
+      Translatable("F1: den här hjälpen, valfri tangent stänger"),
   };
-  std::vector<CardLine> lines;
-  for (const auto& [swedish, english] : pairs) {
-    if (swedish[0] == '\0') {
-      lines.push_back({});
-      continue;
-    }
-    lines.push_back({Cp437(swedish), false});
-    lines.push_back({Cp437(english), true});
-  }
-  return lines;
+  std::vector<CardLine> card;
+  for (const char* line : lines)
+    card.push_back(line[0] == '\0' ? CardLine{} : Line(language, line));
+  return card;
 }
 
-OverlayCard HelpCard() { return LayCard(HelpLines()); }
+OverlayCard HelpCard(Language language) { return LayCard(HelpLines(language)); }
 
-OverlayCard PauseCard() { return LayCard({{Cp437("Paus"), false}}); }
+OverlayCard PauseCard(Language language) { return LayCard({Line(language, Translatable("Paus"))}); }
 
-OverlayCard SaveWaitCard() {
-  return LayCard({{Cp437("Väntar medan ett annat spel sparar"), false},
-                  {Cp437("Waiting while another game saves"), true}});
+OverlayCard SaveWaitCard(Language language) {
+  return LayCard({Line(language, Translatable("Väntar medan ett annat spel sparar"))});
 }
 
-OverlayCard HelpHintCard() {
-  return LayCornerCard(SwedishAndEnglish("F1 Hjälp", "Help"), CardCorner::BottomRight);
+OverlayCard HelpHintCard(Language language) {
+  return LayCornerCard(Line(language, Translatable("F1 Hjälp")), CardCorner::BottomRight);
 }
 
-OverlayCard SoundCard(SoundState state) {
-  const CardLine line = state == SoundState::On ? SwedishAndEnglish("Ljud på", "Sound on")
-                        : state == SoundState::Off
-                            ? SwedishAndEnglish("Ljud av", "Sound off")
-                            : SwedishAndEnglish("Inget ljud", "No sound device");
-  return LayCornerCard(line, CardCorner::TopRight);
+OverlayCard SoundCard(SoundState state, Language language) {
+  const char* const words = state == SoundState::On    ? Translatable("Ljud på")
+                            : state == SoundState::Off ? Translatable("Ljud av")
+                                                       : Translatable("Inget ljud");
+  return LayCornerCard(Line(language, words), CardCorner::TopRight);
 }
 
-OverlayCard ReplayCard() {
-  return LayCornerCard(SwedishAndEnglish("Repris", "Replay"), CardCorner::TopLeft);
+OverlayCard ReplayCard(Language language) {
+  return LayCornerCard(Line(language, Translatable("Repris")), CardCorner::TopLeft);
 }
 
 const OverlayCard* GameCards::Shown(const Display& display) const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/language.h"
 #include "platform/machine/text.h"
 #include "platform/window/pixel_rect.h"
 
@@ -29,8 +30,8 @@ struct OverlayCard {
   }
 };
 
-// A line of a card (code page 437); a note is drawn dimmer (the English words),
-// and so is the line from `note_from` on.
+// A line of a card (code page 437); a note is drawn dimmer, and so is the
+// line from `note_from` on.
 struct CardLine {
   Text text;
   bool note = false;
@@ -57,28 +58,31 @@ enum class CardCorner : std::uint8_t { TopLeft, TopRight, BottomRight };
 // One line set in a small framed box in a corner of the picture.
 OverlayCard LayCornerCard(const CardLine& line, CardCorner corner);
 
-// The help card's lines: each key's line in Swedish, its English beneath.
-std::vector<CardLine> HelpLines();
-OverlayCard HelpCard();
+// Each card is in one language, the window's (WindowedDisplay::SetLanguage).
+// The help card's lines: its title, a blank line, a line for each key.
+std::vector<CardLine> HelpLines(Language language = Language::kSwedish);
+OverlayCard HelpCard(Language language = Language::kSwedish);
 // "Paus" over a paused playback.
-OverlayCard PauseCard();
+OverlayCard PauseCard(Language language = Language::kSwedish);
 // Over a game whose save waits for another game's in the play directory.
-OverlayCard SaveWaitCard();
-// "F1 Hjälp · Help", in the lower right corner of a player's first title show.
-OverlayCard HelpHintCard();
+OverlayCard SaveWaitCard(Language language = Language::kSwedish);
+// "F1 Hjälp", in the lower right corner of a player's first title show.
+OverlayCard HelpHintCard(Language language = Language::kSwedish);
 // What F2 did: sound on, off, or on with no sound device to play on.
 enum class SoundState : std::uint8_t { On, Off, NoDevice };
-OverlayCard SoundCard(SoundState state);
-// "Repris · Replay", in the upper left corner of a replay being watched.
-OverlayCard ReplayCard();
+OverlayCard SoundCard(SoundState state, Language language = Language::kSwedish);
+// "Repris", in the upper left corner of a replay being watched.
+OverlayCard ReplayCard(Language language = Language::kSwedish);
 
 class Display;
 
 // The cards the game itself asks for (Display::ShowPause, ShowSaveWait),
 // laid out once; Shown() is the one to draw now, or null.
 struct GameCards {
-  OverlayCard pause = PauseCard();
-  OverlayCard save_wait = SaveWaitCard();
+  explicit GameCards(Language language = Language::kSwedish)
+      : pause(PauseCard(language)), save_wait(SaveWaitCard(language)) {}
+  OverlayCard pause;
+  OverlayCard save_wait;
   const OverlayCard* Shown(const Display& display) const;
 };
 

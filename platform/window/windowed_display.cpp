@@ -47,6 +47,15 @@ const OverlayCard* WindowedDisplay::ShownCard() const {
   return nullptr;
 }
 
+void WindowedDisplay::SetLanguage(Language language) {
+  language_ = language;
+  help_card_ = HelpCard(language);
+  game_cards_ = GameCards(language);
+  sound_cards_ = {SoundCard(SoundState::On, language), SoundCard(SoundState::Off, language),
+                  SoundCard(SoundState::NoDevice, language)};
+  hint_card_ = HelpHintCard(language);
+}
+
 void WindowedDisplay::ShowCardFor(OverlayCard card, long frames) {
   // Made before the old one goes: at another address.
   std::unique_ptr<const OverlayCard> asked = std::make_unique<const OverlayCard>(std::move(card));

@@ -39,7 +39,11 @@ class WindowedDisplay : protected DisplayBackend, public Display {
   bool SoundOn() const { return sound_on_; }
   // Sound on or off; a backend that opens a device for it does so too.
   virtual void SetSound(bool on) { sound_on_ = on; }
-  // The hint "F1 Hjälp · Help" over the title show (the game's only 320x200
+  // The language of the window's cards (the help, the pause, the save's
+  // wait, the hint, the sound's): Swedish until a program sets the run's.
+  void SetLanguage(Language language);
+  Language CardLanguage() const { return language_; }
+  // The hint "F1 Hjälp" over the title show (the game's only 320x200
   // screen) the first time it shows: for a player who has not seen it yet.
   void OfferHelpHint() { hint_offered_ = true; }
   // Whether the hint was shown, to be remembered: it is shown once.
@@ -113,17 +117,18 @@ class WindowedDisplay : protected DisplayBackend, public Display {
   WindowKeys window_keys_;
   // What window_keys_ says of the help, for a test's watcher thread.
   std::atomic<bool> help_shown_{false};
-  const OverlayCard help_card_ = HelpCard();
-  const GameCards game_cards_;
-  // Each card laid out once, at an address of its own: the picture redraws
-  // when the card shown is another.
-  const std::array<OverlayCard, 3> sound_cards_ = {
-      SoundCard(SoundState::On), SoundCard(SoundState::Off), SoundCard(SoundState::NoDevice)};
+  Language language_ = Language::kSwedish;
+  // Each card laid out once for the language, at an address of its own: the
+  // picture redraws when the card shown is another.
+  OverlayCard help_card_ = HelpCard();
+  GameCards game_cards_;
+  std::array<OverlayCard, 3> sound_cards_ = {SoundCard(SoundState::On), SoundCard(SoundState::Off),
+                                             SoundCard(SoundState::NoDevice)};
   SoundState sound_state_ = SoundState::Off;
   long sound_frames_left_ = 0;
   std::unique_ptr<const OverlayCard> asked_card_;
   long asked_frames_left_ = 0;
-  const OverlayCard hint_card_ = HelpHintCard();
+  OverlayCard hint_card_ = HelpHintCard();
   bool hint_offered_ = false;
   bool hint_shown_ = false;  // since the title show's first frame
   bool hint_over_ = false;   // the title show has ended

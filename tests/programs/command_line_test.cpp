@@ -39,6 +39,7 @@ std::string Asked(const CommandLine& line) {
   if (!line.play_dir.data_dir.empty()) asked += " from " + line.play_dir.data_dir;
   if (line.play_dir.copy_assets) asked += " copying";
   if (line.sound) asked += *line.sound ? " sound" : " silent";
+  if (line.language) asked += " in language " + std::string(LanguageCode(*line.language));
   return asked;
 }
 
@@ -71,6 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"--sound --no-sound", "play scale 0 silent"},
         Case{"--no-sound --sound -f", "play fullscreen scale 0 sound"},
         Case{"--sound=yes", "wrong: option '--sound' doesn't allow an argument"},
+        Case{"--language en", "play scale 0 in language en"},
+        Case{"--language=sv -f", "play fullscreen scale 0 in language sv"},
+        Case{"--language sv --language en", "play scale 0 in language en"},
+        Case{"--language de", "wrong: invalid language 'de' (en or sv)"},
+        Case{"--language EN", "wrong: invalid language 'EN' (en or sv)"},
+        Case{"--language ''", "wrong: invalid language '' (en or sv)"},
+        Case{"--language", "wrong: option '--language' requires an argument"},
         Case{"--scale 0", "wrong: invalid window scale '0' (a number from 1 to 8, such as 1.5)"},
         Case{"--scale 9", "wrong: invalid window scale '9' (a number from 1 to 8, such as 1.5)"},
         Case{"--scale 10", "wrong: invalid window scale '10' (a number from 1 to 8, such as 1.5)"},

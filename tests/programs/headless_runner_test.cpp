@@ -45,6 +45,7 @@ TEST(HeadlessRunner, TellsWhatItCannotDoAndEndsWithStatusTwo) {
         Case{"--frames", "option '--frames' requires an argument"},
         Case{"--frames ten", "--frames needs a whole number, not ten"},
         Case{"--play-dir ''", "option '--play-dir' needs a directory, not ''"},
+        Case{"--language fi", "invalid language 'fi' (en or sv)"},
         Case{"extra", "unexpected argument 'extra'"}}) {
     SCOPED_TRACE(c.arguments);
     const Outcome outcome = RunRunner(c.arguments);
@@ -63,7 +64,7 @@ TEST(HeadlessRunner, HelpAndVersion) {
   EXPECT_EQ(help.output.rfind("Usage: ormen-headless [OPTION]...\n", 0), 0u) << help.output;
   for (const char* option :
        {"--time", "--frames", "--keys", "--screenshot-at", "--play-dir", "--data-dir",
-        "--copy-assets", "--settings-at-every-change", "--version"})
+        "--copy-assets", "--language", "--settings-at-every-change", "--version"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   const Outcome version = RunRunner("--version");
   EXPECT_EQ(version.status, 0);
@@ -201,6 +202,41 @@ TEST(HeadlessRunner, VerifyTellsOkWhatDiffersOrTheFaultyLine) {
   const Outcome missing = RunRunner("--verify none.txt");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.output.find("cannot read the replay none.txt"), std::string::npos);
+}
+
+// A game in the language the command line names is kept as a replay in
+// that language, which verifies and plays back; a Swedish game's replay has
+// no language line.
+TEST(HeadlessRunner, AGamesReplayKeepsTheLanguageItWasPlayedIn) {
+  struct Case {
+    const char* option;
+    bool english_line;
+  };
+  for (const Case& c :
+       {Case{"--language en", true}, Case{"--language sv", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.option);
+    testing::PlayDir dir;
+    // Enter takes the menu's first choice, in either language.
+    dir.Write("keys.txt", "600 enter\n700 x\n760 up\n800 left\n");
+    const Outcome played = RunRunner(std::string(c.option) + " --keys keys.txt --frames 3000");
+    EXPECT_EQ(played.status, 0) << played.output;
+    std::vector<std::string> names;
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator("replays", none))
+      names.push_back("replays/" + entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    const std::string text = dir.Read(names[0]);
+    EXPECT_EQ(text.find("\ndifficulty 2\nlanguage en\nrandom ") != std::string::npos,
+              c.english_line)
+        << text;
+    EXPECT_EQ(text.find("language") == std::string::npos, !c.english_line) << text;
+    const ReplayReading reading = ReadReplay(text);
+    ASSERT_TRUE(reading.ok) << reading.error;
+    EXPECT_EQ(reading.replay.language, c.english_line ? Language::kEnglish : Language::kSwedish);
+    const Outcome verified = RunRunner("--verify " + names[0]);
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_EQ(verified.output.substr(verified.output.find('\n') + 1), "ok\n");
+  }
 }
 
 // The key file's game's replay with one line changed.

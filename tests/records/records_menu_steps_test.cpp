@@ -68,6 +68,32 @@ TEST(MainMenuStep, EveryKeyFromEveryPlace) {
   }
 }
 
+// The letters are the entries' first letters in the game's language:
+// Spela, Level, Avsluta in Swedish; Play, Level, Quit in English.
+TEST(MainMenuStep, TheLettersFollowTheLanguage) {
+  const struct {
+    Language language;
+    const char* key;
+    std::int16_t next;
+    MenuAction action;
+  } cases[] = {
+      {Language::kEnglish, "p", kSpela, MenuAction::Choose},
+      {Language::kEnglish, "l", kLevel, MenuAction::Choose},
+      {Language::kEnglish, "q", kAvsluta, MenuAction::Choose},
+      {Language::kEnglish, "s", kLevel, MenuAction::None},
+      {Language::kEnglish, "a", kLevel, MenuAction::None},
+      {Language::kSwedish, "p", kLevel, MenuAction::None},
+      {Language::kSwedish, "q", kLevel, MenuAction::None},
+      {Language::kSwedish, "a", kAvsluta, MenuAction::Choose},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << LanguageCode(c.language) << ", " << c.key);
+    const Stepped<MainMenuState, MenuAction> stepped = MainMenuStep({kLevel}, c.key, c.language);
+    EXPECT_EQ(stepped.state.cursor, c.next);
+    EXPECT_EQ(stepped.action, c.action);
+  }
+}
+
 TEST(MainMenuStep, OtherKeysLeaveTheCursorWhereItIs) {
   const std::vector<Text> ignored = {
       kNoKey, "S",  "L",      "A",       Cp437("å"), Cp437("Å"), "x",
@@ -189,6 +215,34 @@ TEST(DifficultyMenuStep, EveryKeyFromEveryPlace) {
     const Stepped<DifficultyMenuState, MenuAction> stepped = DifficultyMenuStep(c.state, c.key);
     EXPECT_EQ(stepped.state.cursor, c.next);
     EXPECT_EQ(stepped.state.in_force, c.state.in_force) << "the Difficulty in force stays";
+    EXPECT_EQ(stepped.action, c.action);
+  }
+}
+
+// Lätt, Mellan, Svår, Extrem in Swedish; Easy, Medium, Hard, Insane in
+// English: e is Extrem's letter in one and Easy's in the other.
+TEST(DifficultyMenuStep, TheLettersFollowTheLanguage) {
+  const struct {
+    Language language;
+    const char* key;
+    std::int16_t next;
+    MenuAction action;
+  } cases[] = {
+      {Language::kEnglish, "e", 1, MenuAction::Choose},
+      {Language::kEnglish, "m", 2, MenuAction::Choose},
+      {Language::kEnglish, "h", 3, MenuAction::Choose},
+      {Language::kEnglish, "i", kExtremPosition, MenuAction::Choose},
+      {Language::kEnglish, "l", 2, MenuAction::None},
+      {Language::kEnglish, "s", 2, MenuAction::None},
+      {Language::kSwedish, "e", kExtremPosition, MenuAction::Choose},
+      {Language::kSwedish, "h", 2, MenuAction::None},
+      {Language::kSwedish, "i", 2, MenuAction::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << LanguageCode(c.language) << ", " << c.key);
+    const Stepped<DifficultyMenuState, MenuAction> stepped =
+        DifficultyMenuStep({2, 3}, c.key, c.language);
+    EXPECT_EQ(stepped.state.cursor, c.next);
     EXPECT_EQ(stepped.action, c.action);
   }
 }

@@ -50,6 +50,35 @@ TEST(QuestionStep, KeysAndTheirAnswers) {
   }
 }
 
+// The letters answer as the language's question shows them: "(j/n)" in
+// Swedish, "(y/n)" in English; Enter and Esc in both.
+TEST(QuestionStep, TheLettersFollowTheLanguage) {
+  const struct {
+    Language language;
+    const char* key;
+    QuestionAnswer answer;
+  } cases[] = {
+      {Language::kEnglish, "y", QuestionAnswer::PlayAgain},
+      {Language::kEnglish, "Y", QuestionAnswer::PlayAgain},
+      {Language::kEnglish, "n", QuestionAnswer::BackToMenu},
+      {Language::kEnglish, "N", QuestionAnswer::BackToMenu},
+      {Language::kEnglish, "j", QuestionAnswer::None},
+      {Language::kEnglish, "J", QuestionAnswer::None},
+      {Language::kEnglish, "\r", QuestionAnswer::PlayAgain},
+      {Language::kEnglish, "\x1b", QuestionAnswer::BackToMenu},
+      {Language::kSwedish, "y", QuestionAnswer::None},
+      {Language::kSwedish, "j", QuestionAnswer::PlayAgain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << LanguageCode(c.language) << ", " << ToUtf8(c.key));
+    EXPECT_EQ(QuestionStep(c.key, c.language), c.answer);
+  }
+  EXPECT_EQ(YesKey(Language::kEnglish), "y");
+  EXPECT_EQ(NoKey(Language::kEnglish), "n");
+  EXPECT_EQ(YesKey(Language::kSwedish), "j");
+  EXPECT_EQ(NoKey(Language::kSwedish), "n");
+}
+
 // Every one-character key: only j, J, n, N, Enter and Esc answer.
 TEST(QuestionStep, OnlySixCharactersAnswer) {
   const Text answering = Text("jJnN") + kEnterKey + kEscKey;

@@ -107,6 +107,29 @@ TEST(ReplayFormat, ACutGameHasItsLineAfterTheFrames) {
   EXPECT_EQ(ReadReplay(WriteReplay(cut)).replay, cut);
 }
 
+// A game in English: "language en" after "difficulty", and nothing else
+// changed; a Swedish game has no such line, and "language sv" reads as it.
+TEST(ReplayFormat, AnEnglishGameHasItsLanguageAfterTheDifficulty) {
+  Replay english = Sample();
+  english.language = Language::kEnglish;
+  std::string expected = WriteReplay(Sample());
+  ASSERT_EQ(expected.find("language"), std::string::npos);
+  expected.replace(expected.find("difficulty 3\n"), 13, "difficulty 3\nlanguage en\n");
+  EXPECT_EQ(WriteReplay(english), expected);
+  const ReplayReading reading = ReadReplay(expected);
+  ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.error;
+  EXPECT_EQ(reading.replay, english);
+  EXPECT_EQ(ReadReplay(WriteReplay(Sample())).replay.language, Language::kSwedish);
+  std::string swedish = WriteReplay(Sample());
+  swedish.replace(swedish.find("difficulty 3\n"), 13, "difficulty 3\nlanguage sv\n");
+  EXPECT_EQ(ReadReplay(swedish).replay, Sample());
+  // The header alone reads it too.
+  CountedLines lines = LinesOf(expected);
+  const ReplayReading header = ReadReplayHeader(lines.Source());
+  ASSERT_TRUE(header.ok) << header.line << ": " << header.error;
+  EXPECT_EQ(header.replay.language, Language::kEnglish);
+}
+
 TEST(ReplayFormat, EveryByteOfAKeySurvives) {
   Replay replay = Sample();
   replay.events.clear();
@@ -158,6 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"version 2.01", "", 2, "expected \"version TEXT\""},
         Fault{"difficulty 3", "difficulty 6\n", 3, "expected \"difficulty N\", N from 1 to 5"},
         Fault{"difficulty 3", "difficulty three\n", 3, "expected \"difficulty N\", N from 1 to 5"},
+        Fault{"difficulty 3", "difficulty 3\nlanguage de\n", 4,
+              "expected \"language en\" or \"language sv\""},
+        Fault{"difficulty 3", "difficulty 3\nlanguage \n", 4,
+              "expected \"language en\" or \"language sv\""},
+        Fault{"highscores 900 800 700 600 500 400 300 200 100 0",
+              "language en\nhighscores 900 800 700 600 500 400 300 200 100 0\n", 5,
+              "expected \"highscores\" and ten scores from 0 to 32767"},
         Fault{"random 5f0e3c2a9b1d4e77", "random 5f0e3c2a9b1d4e7\n", 4,
               "expected \"random\" and 16 hexadecimal digits"},
         Fault{"random 5f0e3c2a9b1d4e77", "random 5f0e3c2a9b1d4e7g\n", 4,

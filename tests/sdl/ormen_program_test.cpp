@@ -71,9 +71,10 @@ TEST(OrmenProgram, HelpExplainsOptionsKeysAndFiles) {
   const Outcome help = RunOrmen("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: ormen [OPTION]...\n", 0), 0u) << help.out;
-  for (const char* text : {"--fullscreen", "--window", "--scale N", "--play-dir DIR",
-                           "--data-dir DIR", "--copy-assets", "--version", "arrow keys", "Alt+F4",
-                           "F1", "$HOME/.local/share}/ormen", "hi1.dat", "namn.dat"})
+  for (const char* text :
+       {"--fullscreen", "--window", "--scale N", "--play-dir DIR", "--data-dir DIR",
+        "--copy-assets", "--language CODE", "--version", "arrow keys", "Alt+F4", "F1",
+        "$HOME/.local/share}/ormen", "hi1.dat", "namn.dat"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   EXPECT_EQ(help.err, "");
   const Outcome version = RunOrmen("--version");
@@ -83,7 +84,7 @@ TEST(OrmenProgram, HelpExplainsOptionsKeysAndFiles) {
 
 TEST(OrmenProgram, AWrongCommandLineIsOneLineAndStatusTwo) {
   testing::PlayDir dir(false);
-  for (const char* arguments : {"--bogus", "--scale 0", "--scale", "game"}) {
+  for (const char* arguments : {"--bogus", "--scale 0", "--scale", "game", "--language fr"}) {
     SCOPED_TRACE(arguments);
     const Outcome outcome = RunOrmen(arguments, kNoDesktop + std::string("HOME=/nonexistent"));
     EXPECT_EQ(outcome.status, 2);
@@ -566,6 +567,47 @@ TEST(OrmenProgram, AFirstRunShowsTheHintOfF1AndRemembersIt) {
   EXPECT_EQ(StatusWithin(pid, 20), 0);
   const std::string preferences = testing::ReadWholeFile(config / "ormen/preferences");
   EXPECT_NE(preferences.find("\nf1_hint_shown yes\n"), std::string::npos) << preferences;
+}
+
+// The language the command line asks for is kept in the preferences for
+// the next runs, which play in it; a run that asks for none keeps the one
+// there, and a Swedish player's file names no language at all.
+TEST(OrmenProgram, TheLanguageAskedForIsKeptForTheNextRuns) {
+  testing::PlayDir dir;
+  const fs::path config = dir.path() / "config";
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept_config = old_config != nullptr ? old_config : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // A run with `options` until its window shows, ended in order: the
+  // preferences it left.
+  const auto run = [&config](std::vector<std::string> options) {
+    options.insert(options.end(), {"--play-dir", ".", "--scale", "1"});
+    const pid_t pid = StartOrmen(options);
+    const auto start = std::chrono::steady_clock::now();
+    const auto window_shown = [] {
+      for (const std::string& title : WindowTitles())
+        if (title == "Ormen") return true;
+      return false;
+    };
+    while (!window_shown() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(window_shown());
+    kill(pid, SIGTERM);  // an orderly end
+    EXPECT_EQ(StatusWithin(pid, 20), 0) << testing::ReadWholeFile("err.txt");
+    return testing::ReadWholeFile(config / "ormen/preferences");
+  };
+  const std::string swedish = run({});
+  EXPECT_EQ(swedish.find("language"), std::string::npos) << swedish;
+  const std::string english = run({"--language", "en"});
+  EXPECT_NE(english.find("\nlanguage en\n"), std::string::npos) << english;
+  const std::string again = run({});
+  EXPECT_NE(again.find("\nlanguage en\n"), std::string::npos) << again;
+  const std::string back = run({"--language=sv"});
+  EXPECT_NE(back.find("\nlanguage sv\n"), std::string::npos) << back;
+  if (old_config != nullptr)
+    setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ after(async () => {
 });
 
 const kNoon = 43200;
-const kTouchNote = 'Tryck för att börja, svep för att styra · Tap to start, swipe to steer';
+const kTouchNote = 'Tryck för att börja, svep för att styra';
 // A Pixel 5: 393x851 CSS pixels at 2.75 device pixels each.
 const kPortrait = {width: 393, height: 851, deviceScaleFactor: 2.75, isMobile: true,
                    hasTouch: true};

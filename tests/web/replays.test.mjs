@@ -62,7 +62,7 @@ test('a desktop replay opened in the page plays to the same end', async () => {
 });
 
 // A replay watched says so: in the page's title, and on a card in the
-// picture's upper left corner ("Repris · Replay", 6 pixels in) its first
+// picture's upper left corner ("Repris", 6 pixels in) its first
 // seconds. The watcher's Esc ends the watch, and the page goes back to its
 // game at the main menu, without the title show.
 test('a watched replay says so, and Esc goes back to the game\'s menu', async () => {
@@ -145,7 +145,7 @@ test('a file larger than a replay can be is refused unread, the game going on', 
     await waitForPage(page, () => !document.getElementById('notice').hidden, 30);
     const notice = await page.$eval('#notice', (n) => n.textContent);
     assert.match(notice, new RegExp(`för stor för en repris: ${size} byte, högst 4194304`));
-    assert.match(notice, new RegExp(`too large for a replay: ${size} bytes, at most 4194304`));
+    assert.doesNotMatch(notice, /too large/, 'in the page\'s language alone');
     const grown = (await pageMemory(page, cdp)) - before;
     assert.ok(grown < size / 4, `the page's memory grew by ${grown} bytes`);
     // Nothing of it was written, and the game in play goes on.

@@ -21,12 +21,18 @@ const kMenuFrame = 700;
 
 // The small cards' places in the 640x480 picture (platform/window/overlay_card.h):
 // a line of 8-pixel glyphs with 4 pixels of padding a side, 6 pixels from
-// the picture's edges. The hint "F1 Hjälp · Help" (15 glyphs) lower right,
-// "Ljud på · Sound on" (18) and "Ljud av · Sound off" (19) upper right.
+// the picture's edges. The hint "F1 Hjälp" (8 glyphs) lower right, "Ljud
+// på" and "Ljud av" (7 each) upper right.
 const cardWidth = (glyphs) => glyphs * 8 + 2 * 4;
-const kHintCard = {x: 640 - 6 - cardWidth(15), y: 480 - 6 - 24, width: cardWidth(15), height: 24};
-const kSoundOnLeft = 640 - 6 - cardWidth(18);
-const kSoundOffLeft = 640 - 6 - cardWidth(19);
+const kHintCard = {x: 640 - 6 - cardWidth(8), y: 480 - 6 - 24, width: cardWidth(8), height: 24};
+const kSoundCardLeft = 640 - 6 - cardWidth(7);
+// The sound card's pixels (RGBA, rows 6 to 29) of a picture at scale 1.
+const soundCard = (canvas) => {
+  const rows = [];
+  for (let y = 6; y < 30; ++y)
+    rows.push(...canvas.data.subarray((y * 640 + kSoundCardLeft) * 4, (y * 640 + 634) * 4));
+  return rows;
+};
 const kFrameYellow = [255, 204, 0];
 
 let server, browser, native;
@@ -198,14 +204,14 @@ test('F2 shows sound on, then off, for about a second each', async () => {
       return pictureAt(page, frame + 20);
     };
     const on = await cardAfterF2();
-    assert.deepEqual(rgbAt(on, kSoundOnLeft, 6), kFrameYellow, 'Ljud på');
-    assert.notDeepEqual(rgbAt(on, kSoundOffLeft, 6), kFrameYellow);
+    assert.deepEqual(rgbAt(on, kSoundCardLeft, 6), kFrameYellow, 'Ljud på');
     const off = await cardAfterF2();
-    assert.deepEqual(rgbAt(off, kSoundOffLeft, 6), kFrameYellow, 'Ljud av');
+    assert.deepEqual(rgbAt(off, kSoundCardLeft, 6), kFrameYellow, 'Ljud av');
+    assert.notDeepEqual(soundCard(on), soundCard(off), 'the words differ');
     const frame = await retried(() => page.evaluate(() => window.ormenPage.frames));
     await retried(() => page.evaluate(() => { window.ormenPage.holdAt = -1; }));
     const later = await pictureAt(page, frame + 80);
-    assert.notDeepEqual(rgbAt(later, kSoundOffLeft, 6), kFrameYellow, 'gone after its second');
+    assert.notDeepEqual(rgbAt(later, kSoundCardLeft, 6), kFrameYellow, 'gone after its second');
   } finally {
     await page.close();
   }

@@ -44,6 +44,7 @@ std::string ReadAs(const std::string& text) {
   if (read->height) shown += " height=" + std::to_string(*read->height);
   if (read->fullscreen) shown += std::string(" fullscreen=") + (*read->fullscreen ? "yes" : "no");
   if (read->sound) shown += std::string(" sound=") + (*read->sound ? "yes" : "no");
+  if (read->language) shown += " language=" + std::string(LanguageCode(*read->language));
   if (read->help_hint_shown)
     shown += std::string(" hint=") + (*read->help_hint_shown ? "yes" : "no");
   return shown.empty() ? "none" : shown.substr(1);
@@ -65,6 +66,11 @@ TEST(Preferences, EachTextReadsAsItsPreferencesOrTellsItsFault) {
       {"zoom 3\nwidth 700\nsound yes\n", "width=700 sound=yes"},  // another version's key
       {"sound no\nf1_hint_shown yes\n", "sound=no hint=yes"},
       {"f1_hint_shown no\n", "hint=no"},
+      {"sound no\nlanguage en\n", "sound=no language=en"},
+      {"language sv\n", "language=sv"},
+      {"language EN\n", "fault: line 1: language 'EN' is not en or sv"},
+      {"language de\n", "fault: line 1: language 'de' is not en or sv"},
+      {"language en\nlanguage sv\n", "fault: line 2: language given twice"},
       {"f1_hint_shown maybe\n", "fault: line 1: f1_hint_shown 'maybe' is not yes or no"},
       {"f1_hint_shown yes\nf1_hint_shown yes\n", "fault: line 2: f1_hint_shown given twice"},
       {"width 0\n", "fault: line 1: width '0' is not a number from 1 to 16384"},
@@ -89,15 +95,47 @@ TEST(Preferences, EachTextReadsAsItsPreferencesOrTellsItsFault) {
 }
 
 TEST(Preferences, WhatIsWrittenReadsBackTheSame) {
-  const Preferences all{
-      .width = 1000, .height = 750, .fullscreen = true, .sound = false, .help_hint_shown = true};
+  const Preferences all{.width = 1000,
+                        .height = 750,
+                        .fullscreen = true,
+                        .sound = false,
+                        .language = Language::kEnglish,
+                        .help_hint_shown = true};
   EXPECT_EQ(FormatPreferences(all),
             "# Ormen's preferences, saved when the game ends (key value, one a line)\n"
-            "width 1000\nheight 750\nfullscreen yes\nsound no\nf1_hint_shown yes\n");
-  for (const Preferences& p : {all, Preferences{}, Preferences{.fullscreen = false},
-                               Preferences{.sound = true}, Preferences{.width = 5, .height = 7}}) {
+            "width 1000\nheight 750\nfullscreen yes\nsound no\nlanguage en\nf1_hint_shown yes\n");
+  for (const Preferences& p :
+       {all, Preferences{}, Preferences{.fullscreen = false}, Preferences{.sound = true},
+        Preferences{.width = 5, .height = 7}, Preferences{.language = Language::kSwedish}}) {
     std::string fault;
     EXPECT_EQ(ParsePreferences(FormatPreferences(p), fault), p) << FormatPreferences(p);
+  }
+}
+
+// A run's language is kept for the next run; Swedish, the default, is
+// written only where the file named a language before.
+TEST(Preferences, ARunsLanguageIsRememberedAndSwedishLeavesAFileWithoutOneAsItWas) {
+  struct Case {
+    std::optional<Language> before;
+    Language played;
+    std::optional<Language> after;
+  };
+  const Case cases[] = {
+      {std::nullopt, Language::kSwedish, std::nullopt},
+      {std::nullopt, Language::kEnglish, Language::kEnglish},
+      {Language::kEnglish, Language::kSwedish, Language::kSwedish},
+      {Language::kEnglish, Language::kEnglish, Language::kEnglish},
+      {Language::kSwedish, Language::kEnglish, Language::kEnglish},
+  };
+  for (const Case& c : cases) {
+    Preferences preferences{.sound = true, .language = c.before};
+    const std::string before = FormatPreferences(preferences);
+    RememberLanguage(preferences, c.played);
+    EXPECT_EQ(preferences.language, c.after) << before;
+    EXPECT_EQ(preferences.sound, true);
+    if (!c.before && c.played == Language::kSwedish) {
+      EXPECT_EQ(FormatPreferences(preferences), before);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// The window's cards laid out with the game's glyphs: the help card's lines
-// (Swedish, the English beneath), set inside its frame within 640x480, and
+// The window's cards laid out with the game's glyphs, each in one language:
+// the help card's lines, set inside its frame within 640x480, and
 // the small cards of one line in a corner.
 #include "platform/window/overlay_card.h"
 
@@ -36,77 +36,89 @@ bool LineDrawn(const OverlayCard& card, int index, const Text& text, std::uint8_
   return true;
 }
 
-// Whether `line` is a Swedish line of the card naming `swedish` with its
-// English beneath naming `english`.
-bool NamedInBoth(const std::vector<CardLine>& lines, std::size_t line, const std::string& swedish,
-                 const std::string& english) {
-  return line + 1 < lines.size() && !lines[line].note &&
-         lines[line].text.find(Cp437(swedish)) != Text::npos && lines[line + 1].note &&
-         lines[line + 1].text.find(Cp437(english)) != Text::npos;
+// Whether a line of the card holds `words`.
+bool Named(const std::vector<CardLine>& lines, const std::string& words) {
+  for (const CardLine& line : lines)
+    if (line.text.find(Cp437(words)) != Text::npos) return true;
+  return false;
 }
 
-TEST(OverlayCard, TheHelpIsInSwedishWithTheEnglishBeneathEachLine) {
-  const std::vector<CardLine> lines = HelpLines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_TRUE(NamedInBoth(lines, 0, "Hjälp", "Help")) << "the card's heading";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(ToUtf8(lines[i].text));
-    if (lines[i].text.empty()) {
-      EXPECT_FALSE(lines[i].note) << "a blank line is no one's English";
-    } else if (lines[i].note) {
-      ASSERT_GT(i, 0u);
-      EXPECT_FALSE(lines[i - 1].note) << "English stands beneath its Swedish line";
-      EXPECT_FALSE(lines[i - 1].text.empty());
-    } else {
-      ASSERT_LT(i + 1, lines.size());
-      EXPECT_TRUE(lines[i + 1].note) << "the English beneath";
+// Whether a line of the card holds a character that is no ASCII letter but
+// one of Swedish's å, ä, ö, Å, Ä, Ö.
+bool HasSwedishLetters(const std::vector<CardLine>& lines) {
+  for (const CardLine& line : lines)
+    if (line.text.find_first_of(Cp437("åäöÅÄÖ")) != Text::npos) return true;
+  return false;
+}
+
+// The help card is in one language: its heading first, a blank line, then
+// one line for each key, none of them dimmer, and no line of the other
+// language's.
+TEST(OverlayCard, TheHelpIsInOneLanguage) {
+  struct Case {
+    Language language;
+    const char* heading;
+    const char* other_language_words;
+  };
+  for (const Case& c : {Case{Language::kSwedish, "Hjälp", "Arrow keys"},
+                        Case{Language::kEnglish, "Help", "Piltangenter"}}) {
+    SCOPED_TRACE(c.heading);
+    const std::vector<CardLine> lines = HelpLines(c.language);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, Cp437(c.heading));
+    EXPECT_TRUE(lines[1].text.empty());
+    for (const CardLine& line : lines) {
+      EXPECT_FALSE(line.note) << ToUtf8(line.text);
+      EXPECT_EQ(line.text.find(Cp437(" · ")), Text::npos) << "no second language after a dot";
     }
+    EXPECT_FALSE(Named(lines, c.other_language_words));
+    EXPECT_EQ(HasSwedishLetters(lines), c.language == Language::kSwedish);
   }
 }
 
-// Every key the player has (README's table of keys) is named on the card,
-// in a Swedish line and in the English beneath it.
-TEST(OverlayCard, TheHelpNamesEveryKeyInBothLanguages) {
-  const std::vector<CardLine> lines = HelpLines();
+// Every key the player has (README's table of keys) is named on the card of
+// each language, the menus' letters as that language's menu has them.
+TEST(OverlayCard, TheHelpNamesEveryKeyInEachLanguage) {
   struct Key {
     const char* swedish;
     const char* english;
   };
   for (const Key& key :
        {Key{"Piltangenter", "Arrow keys"}, Key{"8 4 6 2", "8 4 6 2"}, Key{"Upp, Ned", "Up, Down"},
-        Key{"s l a", "s l a"}, Key{"Tab", "Tab"}, Key{"Enter: paus", "Enter: pause"},
+        Key{"s l a", "p l q"}, Key{"Tab", "Tab"}, Key{"Enter: paus", "Enter: pause"},
         Key{"Alt+Enter", "Alt+Enter"}, Key{"F2", "F2"}, Key{"Esc", "Esc"}, Key{"Alt+F4", "Alt+F4"},
         Key{"F1", "F1"}}) {
     SCOPED_TRACE(key.english);
-    bool named = false;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      named = named || NamedInBoth(lines, i, key.swedish, key.english);
-    EXPECT_TRUE(named);
+    EXPECT_TRUE(Named(HelpLines(Language::kSwedish), key.swedish));
+    EXPECT_TRUE(Named(HelpLines(Language::kEnglish), key.english));
   }
 }
 
 TEST(OverlayCard, TheHelpCardFitsThePictureWithEachLineDrawn) {
-  const std::vector<CardLine> lines = HelpLines();
-  const OverlayCard card = HelpCard();
-  EXPECT_GE(card.place.x, 0);
-  EXPECT_GE(card.place.y, 0);
-  EXPECT_LE(card.place.x + card.place.width, 640);
-  EXPECT_LE(card.place.y + card.place.height, 480);
-  EXPECT_EQ(card.place.height, static_cast<int>(lines.size()) * 16 + 2 * kCardPadding);
-  EXPECT_EQ(card.pixels.size(), static_cast<std::size_t>(card.place.width * card.place.height));
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(ToUtf8(lines[i].text));
-    EXPECT_TRUE(
-        LineDrawn(card, static_cast<int>(i), lines[i].text, lines[i].note ? kCardNote : kCardText));
-  }
-  // The frame all round.
-  for (int x = 0; x < card.place.width; ++x) {
-    EXPECT_EQ(card.At(x, 0), kCardFrame);
-    EXPECT_EQ(card.At(x, card.place.height - 1), kCardFrame);
-  }
-  for (int y = 0; y < card.place.height; ++y) {
-    EXPECT_EQ(card.At(0, y), kCardFrame);
-    EXPECT_EQ(card.At(card.place.width - 1, y), kCardFrame);
+  for (const Language language : {Language::kSwedish, Language::kEnglish}) {
+    SCOPED_TRACE(std::string(LanguageCode(language)));
+    const std::vector<CardLine> lines = HelpLines(language);
+    const OverlayCard card = HelpCard(language);
+    EXPECT_GE(card.place.x, 0);
+    EXPECT_GE(card.place.y, 0);
+    EXPECT_LE(card.place.x + card.place.width, 640);
+    EXPECT_LE(card.place.y + card.place.height, 480);
+    EXPECT_EQ(card.place.height, static_cast<int>(lines.size()) * 16 + 2 * kCardPadding);
+    EXPECT_EQ(card.pixels.size(), static_cast<std::size_t>(card.place.width * card.place.height));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(ToUtf8(lines[i].text));
+      EXPECT_TRUE(LineDrawn(card, static_cast<int>(i), lines[i].text,
+                            lines[i].note ? kCardNote : kCardText));
+    }
+    // The frame all round.
+    for (int x = 0; x < card.place.width; ++x) {
+      EXPECT_EQ(card.At(x, 0), kCardFrame);
+      EXPECT_EQ(card.At(x, card.place.height - 1), kCardFrame);
+    }
+    for (int y = 0; y < card.place.height; ++y) {
+      EXPECT_EQ(card.At(0, y), kCardFrame);
+      EXPECT_EQ(card.At(card.place.width - 1, y), kCardFrame);
+    }
   }
 }
 
@@ -120,28 +132,33 @@ bool Framed(const OverlayCard& card) {
   return true;
 }
 
-// The small cards: one line, the Swedish words, a middle dot (code page 437's
-// 0xFA) and the English dimmer, in a framed box in its corner of the picture.
+// The small cards: one line in the card's language, in a framed box in its
+// corner of the picture.
 TEST(OverlayCard, TheSmallCardsSayTheirWordsInTheirCorners) {
   struct Case {
     OverlayCard card;
-    const char* swedish;
-    const char* english;
+    const char* words;
     bool right;
     bool bottom;
   };
+  const Language sv = Language::kSwedish;
+  const Language en = Language::kEnglish;
   const Case cases[] = {
-      {HelpHintCard(), "F1 Hjälp", "Help", true, true},
-      {SoundCard(SoundState::On), "Ljud på", "Sound on", true, false},
-      {SoundCard(SoundState::Off), "Ljud av", "Sound off", true, false},
-      {SoundCard(SoundState::NoDevice), "Inget ljud", "No sound device", true, false},
-      {ReplayCard(), "Repris", "Replay", false, false},
+      {HelpHintCard(sv), "F1 Hjälp", true, true},
+      {SoundCard(SoundState::On, sv), "Ljud på", true, false},
+      {SoundCard(SoundState::Off, sv), "Ljud av", true, false},
+      {SoundCard(SoundState::NoDevice, sv), "Inget ljud", true, false},
+      {ReplayCard(sv), "Repris", false, false},
+      {HelpHintCard(en), "F1 Help", true, true},
+      {SoundCard(SoundState::On, en), "Sound on", true, false},
+      {SoundCard(SoundState::Off, en), "Sound off", true, false},
+      {SoundCard(SoundState::NoDevice, en), "No sound device", true, false},
+      {ReplayCard(en), "Replay", false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.english);
+    SCOPED_TRACE(c.words);
     const OverlayCard& card = c.card;
-    const Text swedish = Cp437(c.swedish);
-    const Text text = swedish + " \xFA " + Cp437(c.english);
+    const Text text = Cp437(c.words);
     EXPECT_EQ(card.place.width,
               static_cast<int>(text.size()) * kGlyphWidth + 2 * kCornerCardPadding);
     EXPECT_EQ(card.place.height, kCardGlyphHeight + 2 * kCornerCardPadding);
@@ -150,8 +167,28 @@ TEST(OverlayCard, TheSmallCardsSayTheirWordsInTheirCorners) {
               c.right ? 640 - kCornerCardMargin - card.place.width : kCornerCardMargin);
     EXPECT_EQ(card.place.y,
               c.bottom ? 480 - kCornerCardMargin - card.place.height : kCornerCardMargin);
-    EXPECT_TRUE(LineDrawn(card, 0, text, kCardText, kCornerCardPadding, swedish.size() + 1));
+    EXPECT_TRUE(LineDrawn(card, 0, text, kCardText, kCornerCardPadding));
     EXPECT_TRUE(Framed(card));
+  }
+}
+
+// The game's cards in each language: the pause and the save's wait.
+TEST(OverlayCard, TheGamesCardsSayTheirWords) {
+  struct Case {
+    OverlayCard card;
+    const char* words;
+  };
+  const Case cases[] = {
+      {PauseCard(Language::kSwedish), "Paus"},
+      {PauseCard(Language::kEnglish), "Paused"},
+      {SaveWaitCard(Language::kSwedish), "Väntar medan ett annat spel sparar"},
+      {SaveWaitCard(Language::kEnglish), "Waiting while another game saves"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(c.card.place.height, kCardGlyphHeight + 2 * kCardPadding);
+    EXPECT_TRUE(LineDrawn(c.card, 0, Cp437(c.words), kCardText));
+    EXPECT_TRUE(Framed(c.card));
   }
 }
 

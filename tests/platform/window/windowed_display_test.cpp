@@ -63,24 +63,25 @@ class FakeWindow : public WindowedDisplay {
   void SoundAnnounced(SoundEvent /*event*/, long /*frame*/) override {}
   void WaitToFrameBoundary() override { ++boundaries; }
   void Present(const OverlayCard* card) override {
-    if (card == nullptr)
-      presented.emplace_back("none");
-    else if (card->pixels == HelpCard().pixels)
-      presented.emplace_back("help");
-    else if (card->pixels == PauseCard().pixels)
-      presented.emplace_back("pause");
-    else if (card->place == HelpHintCard().place && card->pixels == HelpHintCard().pixels)
-      presented.emplace_back("hint");
-    else if (card->pixels == SoundCard(SoundState::On).pixels)
-      presented.emplace_back("sound on");
-    else if (card->pixels == SoundCard(SoundState::Off).pixels)
-      presented.emplace_back("sound off");
-    else if (card->pixels == SoundCard(SoundState::NoDevice).pixels)
-      presented.emplace_back("no sound device");
-    else if (card->pixels == ReplayCard().pixels)
-      presented.emplace_back("replay");
-    else
-      presented.emplace_back("other");
+    presented.push_back(card == nullptr ? "none" : CardName(*card));
+  }
+  // The card's name, " (en)" after it for the English one.
+  static std::string CardName(const OverlayCard& card) {
+    for (const Language language : {Language::kSwedish, Language::kEnglish}) {
+      const std::string in = language == Language::kEnglish ? " (en)" : "";
+      if (card.pixels == HelpCard(language).pixels) return "help" + in;
+      if (card.pixels == PauseCard(language).pixels) return "pause" + in;
+      if (card.pixels == SaveWaitCard(language).pixels) return "save wait" + in;
+      if (card.place == HelpHintCard(language).place &&
+          card.pixels == HelpHintCard(language).pixels)
+        return "hint" + in;
+      if (card.pixels == SoundCard(SoundState::On, language).pixels) return "sound on" + in;
+      if (card.pixels == SoundCard(SoundState::Off, language).pixels) return "sound off" + in;
+      if (card.pixels == SoundCard(SoundState::NoDevice, language).pixels)
+        return "no sound device" + in;
+      if (card.pixels == ReplayCard(language).pixels) return "replay" + in;
+    }
+    return "other";
   }
   void TakeEvents() override {
     ++events_taken;
@@ -259,6 +260,35 @@ TEST(WindowedDisplay, TheGamesPauseCardShowsUnlessTheHelpDoes) {
   window.WaitVerticalRetrace();
   window.WaitVerticalRetrace();
   EXPECT_EQ(window.presented, (std::vector<std::string>{"pause", "pause", "help"}));
+}
+
+// The window's cards are in the language set: the help, the game's pause
+// and save's wait, what F2 did and the hint, Swedish until it is set.
+TEST(WindowedDisplay, TheCardsAreInTheLanguageSet) {
+  for (const Language language : {Language::kSwedish, Language::kEnglish}) {
+    const std::string in = language == Language::kEnglish ? " (en)" : "";
+    SCOPED_TRACE(std::string(LanguageCode(language)));
+    FakeWindow window;
+    EXPECT_EQ(window.CardLanguage(), Language::kSwedish);
+    window.SetLanguage(language);
+    EXPECT_EQ(window.CardLanguage(), language);
+    window.SetVideoMode(VideoMode::Mode640x480x16);
+    window.ShowPause(true);
+    window.script = {{}, {Press(PcKey::F1)}, Letter("a")};
+    window.WaitVerticalRetrace();
+    window.WaitVerticalRetrace();
+    window.ShowPause(false);
+    window.ShowSaveWait(true);
+    window.script = {{}};
+    window.WaitVerticalRetrace();
+    window.ShowSaveWait(false);
+    window.script = {{Press(PcKey::F2)}, {}};
+    window.WaitVerticalRetrace();
+    window.WaitVerticalRetrace();
+    EXPECT_EQ(window.presented,
+              (std::vector<std::string>{"pause" + in, "pause" + in, "help" + in, "save wait" + in,
+                                        "none", "sound on" + in}));
+  }
 }
 
 // F2 tells for about a second what it did: sound on, off, or on with no
