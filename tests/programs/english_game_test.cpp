@@ -30,17 +30,17 @@ Outcome RunRunner(const std::string& arguments) {
 // The game after it, played the same way, ends with none.
 constexpr const char* kTime = "--time 02:30:21";
 constexpr const char* kEnglishGameKeys =
-    "600 l\n"         // the main menu: Level
-    "700 i\n"         // Insane, not the Medium a fresh play directory starts with
-    "850 p\n"         // back at the main menu: Play
-    "950 space\n"     // the stage banner's key
-    "1200 \"Ann\"\n"  // the name, at "Name:"
-    "1210 enter\n"    // the table shows it; "Play again? (y/n)"
-    "1400 y\n"        // yes: the second game
-    "1500 space\n"    // its banner
-    "1700 space\n"    // its "Game Over"
-    "1800 n\n"        // no: the main menu
-    "1950 q\n";       // Quit: the closing, then the end
+    "520 l\n"        // the main menu: Level
+    "610 i\n"        // Insane, not the Medium a fresh play directory starts with
+    "700 p\n"        // back at the main menu: Play
+    "790 space\n"    // the stage banner's key
+    "900 \"Ann\"\n"  // the name, at "Name:"
+    "910 enter\n"    // the table shows it; "Play again? (y/n)"
+    "930 y\n"        // yes: the second game
+    "1020 space\n"   // its banner
+    "1130 space\n"   // its "Game Over"
+    "1150 n\n"       // no: the main menu
+    "1240 q\n";      // Quit: the closing, then the end
 
 // The value of the line "KEY VALUE" of a replay's text ("" when none).
 std::string LineValue(const std::string& text, const std::string& key) {
