@@ -25,9 +25,47 @@ Text Filled(Text pattern, const Text& value) {
   return pattern;
 }
 
+// A language's catalogue, or null for Swedish.
+const Catalogue* CatalogueOf(Language language) {
+  const std::span<const Catalogue> catalogues = Catalogues();
+  if (language.index == 0 || language.index > catalogues.size()) return nullptr;
+  return &catalogues[language.index - 1];
+}
+
 Text Translated(Language language, std::string_view swedish) {
   if (language == Language::kSwedish) return Cp437(swedish);
-  return Translated(FindCatalogue(LanguageCode(language)), swedish);
+  return Translated(CatalogueOf(language), swedish);
+}
+
+std::string_view LanguageCode(Language language) {
+  const Catalogue* catalogue = CatalogueOf(language);
+  return catalogue == nullptr ? "sv" : catalogue->code;
+}
+
+std::optional<Language> LanguageOfCode(std::string_view code) {
+  if (code == "sv") return Language::kSwedish;
+  const std::span<const Catalogue> catalogues = Catalogues();
+  for (std::size_t i = 0; i < catalogues.size(); ++i)
+    if (catalogues[i].code == code && code != "sv")
+      return Language{static_cast<unsigned char>(i + 1)};
+  return std::nullopt;
+}
+
+std::vector<Language> Languages() {
+  std::vector<Language> languages{Language::kSwedish};
+  for (std::size_t i = 0; i < Catalogues().size(); ++i)
+    languages.push_back(Language{static_cast<unsigned char>(i + 1)});
+  return languages;
+}
+
+std::string LanguageCodes() {
+  std::vector<std::string_view> codes;
+  for (const Language language : Languages()) codes.push_back(LanguageCode(language));
+  std::sort(codes.begin(), codes.end());
+  std::string list;
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    list.append(i == 0 ? "" : i + 1 == codes.size() ? " or " : ", ").append(codes[i]);
+  return list;
 }
 
 }  // namespace ormen

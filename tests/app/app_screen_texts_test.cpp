@@ -26,6 +26,7 @@
 #include "records/menu_steps.h"
 #include "records/menus.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/languages.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -334,7 +335,7 @@ TEST(ScreenTexts, ATextMissingFromACatalogueIsFound) {
 // The menus' letters, which choose their entries, are distinct within each
 // menu in each language.
 TEST(ScreenTexts, TheMenusLettersAreDistinctInEachLanguage) {
-  for (const Language language : {Language::kSwedish, Language::kEnglish}) {
+  for (const Language language : {Language::kSwedish, English()}) {
     SCOPED_TRACE(std::string(LanguageCode(language)));
     std::set<Text> main;
     for (const char* name : kMainEntryNames) main.insert(EntryLetter(name, language));
@@ -351,7 +352,7 @@ TEST(ScreenTexts, TheMenusLettersAreDistinctInEachLanguage) {
 // The help card of each language fits the picture; the asset message of
 // each fits the text screen's 80 columns.
 TEST(ScreenTexts, TheHelpCardAndTheAssetMessageFitInEachLanguage) {
-  for (const Language language : {Language::kSwedish, Language::kEnglish}) {
+  for (const Language language : {Language::kSwedish, English()}) {
     SCOPED_TRACE(std::string(LanguageCode(language)));
     const OverlayCard card = HelpCard(language);
     EXPECT_GE(card.place.x, 0);
