@@ -59,12 +59,17 @@ std::vector<Language> Languages() {
 }
 
 std::string LanguageCodes() {
-  std::vector<std::string_view> codes;
-  for (const Language language : Languages()) codes.push_back(LanguageCode(language));
-  std::sort(codes.begin(), codes.end());
+  // The catalogues are in the order of their codes: "sv" goes in among them.
+  const std::span<const Catalogue> catalogues = Catalogues();
+  std::size_t swedish_at = 0;
+  while (swedish_at < catalogues.size() && catalogues[swedish_at].code < "sv") ++swedish_at;
+  const std::size_t count = catalogues.size() + 1;
   std::string list;
-  for (std::size_t i = 0; i < codes.size(); ++i)
-    list.append(i == 0 ? "" : i + 1 == codes.size() ? " or " : ", ").append(codes[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view code =
+        i == swedish_at ? "sv" : catalogues[i < swedish_at ? i : i - 1].code;
+    list.append(i == 0 ? "" : i + 1 == count ? " or " : ", ").append(code);
+  }
   return list;
 }
 
