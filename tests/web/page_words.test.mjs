@@ -1,13 +1,31 @@
 // The page's own words in the built page: every built-in catalogue
 // (po/CODE.po) is in the page's script, with every word web/page.js marks
-// (po/ormen.pot's msgctxt "page..." entries) translated.
+// (po/ormen.pot's msgctxt "page..." entries) translated; and a page built
+// with a throwaway third catalogue takes it with no other change, its
+// language button going to each language in turn.
 import assert from 'node:assert/strict';
-import {readdirSync, readFileSync} from 'node:fs';
+import {spawnSync} from 'node:child_process';
+import {mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {test} from 'node:test';
+import {after, before, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {pageDir} from './support/page_server.mjs';
+import {launchBrowser} from './support/browser.mjs';
+import {openGame, retried, waitForPage} from './support/game_page.mjs';
+import {scratch} from './support/native.mjs';
+import {pageDir, servePage} from './support/page_server.mjs';
+
+let browser, work;
+
+before(async () => {
+  work = scratch();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  work?.cleanup();
+});
 
 const kRepo = fileURLToPath(new URL('../..', import.meta.url));
 
@@ -53,4 +71,55 @@ test('the built page has every language\'s words for every word it marks', () =>
   }
   // The language button names each language in itself.
   assert.equal(catalogues.en?.['page\u0004Svenska'], 'English');
+});
+
+// The built page again in `dir`, its script made with po/*.po and xx.po: a
+// copy of en.po whose language is named "Xx".
+function pageWithThirdLanguage(dir) {
+  const english = readFileSync(join(kRepo, 'po', 'en.po'), 'utf8');
+  const xx = english.replace('msgid "Svenska"\nmsgstr "English"', 'msgid "Svenska"\nmsgstr "Xx"');
+  assert.notEqual(xx, english, 'en.po names English as the page does');
+  writeFileSync(join(dir, 'xx.po'), xx);
+  const page = join(dir, 'page');
+  mkdirSync(page);
+  for (const name of readdirSync(pageDir()))
+    if (!name.startsWith('page.js')) symlinkSync(join(pageDir(), name), join(page, name));
+  const catalogues = readdirSync(join(kRepo, 'po')).filter((name) => name.endsWith('.po'))
+                         .map((name) => join(kRepo, 'po', name));
+  const made = spawnSync('python3', [
+    join(kRepo, 'tools', 'catalogues.py'), '--page', join(kRepo, 'web', 'page.js'),
+    join(page, 'page.js'), join(kRepo, 'po', 'ormen.pot'), ...catalogues, join(dir, 'xx.po'),
+  ], {encoding: 'utf8'});
+  assert.equal(made.status, 0, made.stderr);
+  return page;
+}
+
+test('a third catalogue is a third language of the page, the button going round', async () => {
+  const server = await servePage(pageWithThirdLanguage(work.dir));
+  const page = await openGame(browser, server.url, {query: '?scale=1'});
+  try {
+    const shown = () => retried(() => page.evaluate(() => ({
+      page: window.ormenPage.language,
+      button: document.getElementById('language').textContent,
+      close: document.getElementById('replays-close').textContent,
+    })));
+    await waitForPage(page, (p) => p.running === 'game', 60);
+    const round = [];
+    for (let i = 0; i < 4; i++) {
+      round.push(await shown());
+      await retried(() => page.click('#language'));
+    }
+    assert.deepEqual(round, [
+      {page: 'sv', button: 'English', close: 'Stäng'},
+      {page: 'en', button: 'Xx', close: 'Close'},
+      {page: 'xx', button: 'Svenska', close: 'Close'},
+      {page: 'sv', button: 'English', close: 'Stäng'},
+    ]);
+    await retried(() => page.goto(server.url + '?scale=1&lang=xx', {waitUntil: 'load'}));
+    await waitForPage(page, (p) => p.running === 'game', 60);
+    assert.equal((await shown()).page, 'xx', '?lang=xx');
+  } finally {
+    await page.close();
+    await server.close();
+  }
 });
