@@ -47,8 +47,8 @@ std::optional<int> SizeValue(std::string_view value) {
 }
 
 std::optional<Language> LanguageValue(std::string_view value) {
-  if (value == "en") return Language::kEnglish;
-  if (value == "sv") return Language::kSwedish;
+  for (const Language language : Languages())
+    if (LanguageCode(language) == value) return language;
   return std::nullopt;
 }
 
@@ -107,7 +107,7 @@ Reading ReadByFormat(std::string_view text) {
 std::string Describe(const Preferences& p) {
   const auto size = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "-"; };
   const auto yes = [](const std::optional<bool>& v) { return v ? (*v ? "yes" : "no") : "-"; };
-  const std::string language = p.language ? (*p.language == Language::kEnglish ? "en" : "sv") : "-";
+  const std::string language = p.language ? std::string(LanguageCode(*p.language)) : "-";
   return "width " + size(p.width) + " height " + size(p.height) + " fullscreen " +
          yes(p.fullscreen) + " sound " + yes(p.sound) + " language " + language +
          " f1_hint_shown " + yes(p.help_hint_shown);

@@ -102,8 +102,10 @@ std::string UsageText() {
          "      --sound, --no-sound\n"
          "                        the game's sounds on or off (default: as last time,\n"
          "                        else off; F2 toggles them)\n"
-         "      --language CODE   the game's language: sv (Swedish, the default) or en\n"
-         "                        (English); kept for the next runs\n"
+         "      --language CODE   the game's language: " +
+         LanguageCodes() +
+         "\n"
+         "                        (sv, Swedish, is the default); kept for the next runs\n"
          "\n"
          "Keys:\n"
          "  arrow keys, keypad    steer the snake; move the cursor in the menus\n"

@@ -32,46 +32,51 @@
 namespace ormen {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ormen-headless [OPTION]...\n"
-    "The whole game without a window, driven by a key file, for tests and scripts.\n"
-    "It plays in the current directory unless told otherwise, prints the frames\n"
-    "run and how the program ended, and exits with the program's status (2 for a\n"
-    "fault in its own arguments, key file or screenshots).\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help                    show this help and exit\n"
-    "      --version                 show the version and exit\n"
-    "      --time HH:MM:SS.hh        the clock's time of day at the start\n"
-    "      --frames N                stop after N frames\n"
-    "      --keys FILE               the keys to type, each at its frame\n"
-    "      --screenshot FILE.png     the screen at the end\n"
-    "      --screenshot-at FRAME:FILE.png\n"
-    "                                the screen at a frame (repeatable)\n"
-    "      --wav FILE.wav            the game's sounds as the window plays them with\n"
-    "                                sound on, each at its frame's time, the whole run\n"
-    "                                long (16-bit mono PCM, 48000 Hz)\n"
-    "      --play-dir DIR            play in DIR (made if missing)\n"
-    "      --data-dir DIR            take the asset files from DIR\n"
-    "      --copy-assets             copy missing asset files into the play directory\n"
-    "      --language CODE           the game's language: sv (Swedish, the default)\n"
-    "                                or en (English); a replay plays in the one\n"
-    "                                it was recorded in\n"
-    "      --settings-at-every-change\n"
-    "                                save the settings (namn.dat) as soon as a\n"
-    "                                Difficulty is chosen or a name entered, not only\n"
-    "                                at the end: as the web page does, which may be\n"
-    "                                closed at any time\n"
-    "      --hold-at FRAME:FILE      at the end of FRAME, wait until FILE exists\n"
-    "                                (repeatable; for tests of two games at once)\n"
-    "      --stop-in-save FILE       stop (SIGSTOP) in each save that replaces FILE,\n"
-    "                                its new file written but not yet synced (for\n"
-    "                                tests of a game stopped while it saves)\n"
-    "      --replay FILE             play a kept game back (the screen as in the game)\n"
-    "      --verify FILE             replay a kept game as fast as it goes and tell\n"
-    "                                whether it gives the score it claims: \"ok\" and\n"
-    "                                status 0, what differs and status 3, or the\n"
-    "                                faulty line and status 2\n";
+// The usage text; the languages are the built-in ones.
+std::string Usage() {
+  return std::string(
+             "Usage: ormen-headless [OPTION]...\n"
+             "The whole game without a window, driven by a key file, for tests and scripts.\n"
+             "It plays in the current directory unless told otherwise, prints the frames\n"
+             "run and how the program ended, and exits with the program's status (2 for a\n"
+             "fault in its own arguments, key file or screenshots).\n"
+             "\n"
+             "Options:\n"
+             "  -h, --help                    show this help and exit\n"
+             "      --version                 show the version and exit\n"
+             "      --time HH:MM:SS.hh        the clock's time of day at the start\n"
+             "      --frames N                stop after N frames\n"
+             "      --keys FILE               the keys to type, each at its frame\n"
+             "      --screenshot FILE.png     the screen at the end\n"
+             "      --screenshot-at FRAME:FILE.png\n"
+             "                                the screen at a frame (repeatable)\n"
+             "      --wav FILE.wav            the game's sounds as the window plays them with\n"
+             "                                sound on, each at its frame's time, the whole run\n"
+             "                                long (16-bit mono PCM, 48000 Hz)\n"
+             "      --play-dir DIR            play in DIR (made if missing)\n"
+             "      --data-dir DIR            take the asset files from DIR\n"
+             "      --copy-assets             copy missing asset files into the play directory\n"
+             "      --language CODE           the game's language: ") +
+         LanguageCodes() +
+         "\n"
+         "                                (sv, Swedish, is the default); a replay plays\n"
+         "                                in the one it was recorded in\n"
+         "      --settings-at-every-change\n"
+         "                                save the settings (namn.dat) as soon as a\n"
+         "                                Difficulty is chosen or a name entered, not only\n"
+         "                                at the end: as the web page does, which may be\n"
+         "                                closed at any time\n"
+         "      --hold-at FRAME:FILE      at the end of FRAME, wait until FILE exists\n"
+         "                                (repeatable; for tests of two games at once)\n"
+         "      --stop-in-save FILE       stop (SIGSTOP) in each save that replaces FILE,\n"
+         "                                its new file written but not yet synced (for\n"
+         "                                tests of a game stopped while it saves)\n"
+         "      --replay FILE             play a kept game back (the screen as in the game)\n"
+         "      --verify FILE             replay a kept game as fast as it goes and tell\n"
+         "                                whether it gives the score it claims: \"ok\" and\n"
+         "                                status 0, what differs and status 3, or the\n"
+         "                                faulty line and status 2\n";
+}
 
 enum OwnOption {
   kTime = kFirstOwnOption,
@@ -364,7 +369,7 @@ int Run(int argc, char** argv) {
   std::string fault;
   if (const CommandAction action = ParseArguments(argc, argv, arguments, fault);
       action != CommandAction::Play)
-    return AnswerCommandLine("ormen-headless", action, kUsage, fault);
+    return AnswerCommandLine("ormen-headless", action, Usage(), fault);
   if (!arguments.shared.play_dir.play_dir.empty()) AbsolutePaths(arguments);
   const Start start = StartRun(StartRequestOf(arguments), {.tell = Tell, .end = TellFault});
   if (start.ended) return *start.ended;

@@ -45,7 +45,8 @@ std::optional<std::string> TakeSharedOption(int code, const char* value, SharedO
     case kLanguageOption:
       options.language = LanguageOfCode(value == nullptr ? "" : value);
       if (!options.language)
-        return "invalid language '" + std::string(value == nullptr ? "" : value) + "' (en or sv)";
+        return "invalid language '" + std::string(value == nullptr ? "" : value) + "' (" +
+               LanguageCodes() + ")";
       return "";
     default:
       return std::nullopt;

@@ -2,7 +2,7 @@
 # tools/catalogues.py over small catalogues: a translation in code page 437
 # becomes its bytes, a fuzzy or empty one is left out, and a character
 # outside code page 437 or a control character stops the build, naming the
-# file and the line.
+# file and the line; the page's words go to the page's script alone.
 #
 #   tests/catalogues_test.sh PYTHON PATH/TO/catalogues.py
 set -uo pipefail
@@ -51,6 +51,30 @@ expect_refused() {
 expect_refused "an arrow outside code page 437" 'Easy →'
 expect_refused "a Polish letter outside code page 437" 'Łatwy'
 expect_refused "a tab" 'Easy\t'
+
+# The page's words (msgctxt "page..."): UTF-8 HTML text, so no code page 437
+# rule, out of the C++ table, and put into the page's script by --page.
+catalogue 'msgid "Lätt"' 'msgstr "Easy"' '' 'msgctxt "page"' 'msgid "Stäng"' 'msgstr "Close →"' \
+  '' 'msgctxt "page heading"' 'msgid "Repriser"' 'msgstr "Kept games"'
+printf '%s\n' 'const kCatalogues = /* catalogues */ {};' >"$work/page.js"
+if ! "$python" "$tool" "$work/out.cpp" "$work/ormen.pot" "$work/xx.po" 2>"$work/err"; then
+  fail "a catalogue with page words was refused: $(cat "$work/err")"
+else
+  grep -q 'Close' "$work/out.cpp" && fail "a page word is in the game's table"
+fi
+if ! "$python" "$tool" --page "$work/page.js" "$work/page.out.js" "$work/ormen.pot" "$work/xx.po" \
+  2>"$work/err"; then
+  fail "the page's words were refused: $(cat "$work/err")"
+else
+  grep -qF '{"xx": {"page\u0004St\u00e4ng": "Close \u2192", "page heading\u0004Repriser": "Kept games"}}' \
+    "$work/page.out.js" || fail "the page's words are not put in: $(cat "$work/page.out.js")"
+fi
+catalogue 'msgctxt "menu"' 'msgid "Lätt"' 'msgstr "Easy"'
+"$python" "$tool" "$work/out.cpp" "$work/ormen.pot" "$work/xx.po" 2>"$work/err" &&
+  fail "a context other than the page's was taken"
+cp "$work/xx.po" "$work/sv.po"
+"$python" "$tool" "$work/out.cpp" "$work/ormen.pot" "$work/sv.po" 2>"$work/err" &&
+  fail "a catalogue sv.po was taken"
 
 [ "$failures" = 0 ] && echo "catalogues_test: all passed"
 exit $((failures > 0))

@@ -2,6 +2,7 @@
 """Builds the game's catalogues: every po/*.po into one C++ table.
 
     catalogues.py OUTPUT.cpp TEMPLATE.pot LANGUAGE.po...
+    catalogues.py --page PAGE.js OUTPUT.js TEMPLATE.pot LANGUAGE.po...
 
 Each catalogue is named by its file's name (en.po: "en"). A translated text
 becomes code page 437 bytes, the game's character set: a text with a
@@ -9,8 +10,16 @@ character outside it stops the build with its file, line and character. An
 untranslated or fuzzy entry is left out (the game shows the Swedish text,
 and the texts' test fails on it). The template's texts are written too, as
 the list every catalogue must translate.
+
+The web page's own words are the entries whose msgctxt is "page" or begins
+with "page " (web/page.js marks them with T(context, swedish)). They are
+HTML text, UTF-8, so the code page 437 rule is not theirs; they stay out of
+the C++ table. With --page, PAGE.js is written to OUTPUT.js with its
+`/* catalogues */ {}` replaced by every catalogue's page words, keyed by
+context, U+0004 and the Swedish text, as gettext keys them.
 """
 
+import json
 import os
 import sys
 
@@ -40,8 +49,14 @@ def unquote(line, path, number):
     return "".join(out)
 
 
+def is_page(context):
+    return context is not None and (context == "page" or context.startswith("page "))
+
+
 def read_po(path):
-    """The entries of a .po file as (msgid, msgstr, fuzzy, line) tuples."""
+    """The entries of a .po file as (msgctxt, msgid, msgstr, fuzzy, line)
+    tuples; msgctxt is None when there is none, and only the page's are
+    taken."""
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     entries = []
@@ -52,8 +67,8 @@ def read_po(path):
     def finish():
         nonlocal current
         if current is not None and "msgid" in current:
-            entries.append((current["msgid"], current.get("msgstr", ""), current["fuzzy"],
-                            current["line"]))
+            entries.append((current.get("msgctxt"), current["msgid"], current.get("msgstr", ""),
+                            current["fuzzy"], current["line"]))
         current = None
 
     for number, raw in enumerate(lines, 1):
@@ -70,9 +85,10 @@ def read_po(path):
             continue
         for keyword in ("msgctxt", "msgid_plural", "msgid", "msgstr[0]", "msgstr"):
             if line.startswith(keyword + " "):
-                if keyword == "msgctxt" or keyword == "msgid_plural" or keyword == "msgstr[0]":
+                if keyword == "msgid_plural" or keyword == "msgstr[0]":
                     raise PoError(f"{path}:{number}: the game's catalogues use no {keyword}")
-                if keyword == "msgid":
+                if keyword == "msgctxt" or (keyword == "msgid" and
+                                            (current is None or "msgid" in current)):
                     finish()
                     current = {"fuzzy": fuzzy, "line": number}
                 if current is None:
@@ -120,23 +136,56 @@ def main(argv):
     if len(argv) < 3:
         print("usage: catalogues.py OUTPUT.cpp TEMPLATE.pot LANGUAGE.po...", file=sys.stderr)
         return 2
-    output, template, po_files = argv[0], argv[1], sorted(argv[2:])
+    page = argv[0] == "--page"
+    if page:
+        if len(argv) < 4:
+            print("usage: catalogues.py --page PAGE.js OUTPUT.js TEMPLATE.pot LANGUAGE.po...",
+                  file=sys.stderr)
+            return 2
+        page_source, argv = argv[1], argv[2:]
+    output, template = argv[0], argv[1]
+    po_files = sorted(argv[2:], key=lambda path: os.path.basename(path).encode("utf-8"))
     try:
-        texts = sorted({msgid for msgid, _, _, _ in read_po(template) if msgid},
-                       key=lambda t: t.encode("utf-8"))
+        texts = sorted({msgid for context, msgid, _, _, _ in read_po(template)
+                        if msgid and context is None}, key=lambda t: t.encode("utf-8"))
         catalogues = []
+        page_words = {}
         for path in po_files:
             code = os.path.splitext(os.path.basename(path))[0]
+            if code == "sv":
+                raise PoError(f"{path}: Swedish is the game's own texts, not a catalogue")
             entries = []
-            for msgid, msgstr, fuzzy, number in read_po(path):
+            words = {}
+            for context, msgid, msgstr, fuzzy, number in read_po(path):
+                if context is not None and not is_page(context):
+                    raise PoError(f"{path}:{number}: msgctxt {context!r} is not the page's")
                 if not msgid or not msgstr or fuzzy:
                     continue
-                entries.append((msgid, cp437(msgstr, path, number)))
+                if context is not None:
+                    words[context + "\u0004" + msgid] = msgstr
+                else:
+                    entries.append((msgid, cp437(msgstr, path, number)))
             entries.sort(key=lambda e: e[0].encode("utf-8"))
             catalogues.append((code, entries))
+            page_words[code] = words
+        if page:
+            with open(page_source, encoding="utf-8") as f:
+                script = f.read()
+            marker = "/* catalogues */ {}"
+            if script.count(marker) != 1:
+                raise PoError(f"{page_source}: expected {marker!r} once")
+            table = json.dumps(page_words, ensure_ascii=True, sort_keys=True)
+            script = script.replace(marker, table)
     except (OSError, PoError, UnicodeDecodeError) as error:
         print(f"catalogues.py: {error}", file=sys.stderr)
         return 1
+
+    if page:
+        partial = output + ".partial"
+        with open(partial, "w", encoding="utf-8") as f:
+            f.write(script)
+        os.replace(partial, output)
+        return 0
 
     lines = ["// Made by tools/catalogues.py from po/: do not edit.",
              '#include "platform/machine/translation.h"', "", "namespace ormen {", "",

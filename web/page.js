@@ -36,43 +36,54 @@
   // that keys given at frames (keyAt) play the very game the desktop would.
   const fixedTime = search.has('time') ? Number(search.get('time')) : -1;
 
-  // The page's own words in each language the game comes in (the game's
-  // texts are the game's own). Swedish is the default; `other` names the
-  // language the language button switches to, in that language.
-  const kWords = {
-    sv: {
-      fullscreen: 'Helskärm', fullscreenTitle: 'Helskärm (Alt+Enter)',
-      keyboard: 'Tangentbord', keyboardTitle: 'Telefonens tangentbord, för ett namn',
-      replays: 'Repriser', replaysTitle: 'Sparade spel: ladda ner ett, titta på ett',
-      touch: 'Tryck för att börja, svep för att styra',
-      replaysHeading: 'Repriser', openReplay: 'Öppna en repris…', close: 'Stäng',
-      download: 'Ladda ner', watch: 'Visa',
-      other: 'English', otherTitle: 'Play in English', otherLanguage: 'en',
-      otherTab: 'Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.',
-      ended: 'Ormen har avslutats.', stopped: 'Spelet stannade.', playAgain: 'Spela igen',
-      tooLarge: (size, largest) => `Filen är för stor för en repris: ${size} byte, högst ${largest}.`,
-      cannotStart: 'Ormen kunde inte starta: ', aborted: 'Ormen stannade: ',
-    },
-    en: {
-      fullscreen: 'Fullscreen', fullscreenTitle: 'Fullscreen (Alt+Enter)',
-      keyboard: 'Keyboard', keyboardTitle: 'The phone\'s keyboard, for a name',
-      replays: 'Replays', replaysTitle: 'Kept games: download one, watch one',
-      touch: 'Tap to start, swipe to steer',
-      replaysHeading: 'Kept games', openReplay: 'Watch a replay file…', close: 'Close',
-      download: 'Download', watch: 'Watch',
-      other: 'Svenska', otherTitle: 'Spela på svenska', otherLanguage: 'sv',
-      otherTab: 'Ormen is open in another tab; it starts here once that tab is closed.',
-      ended: 'The game has ended.', stopped: 'The game stopped.', playAgain: 'Play again',
+  // The page's own words (the game's texts are the game's own): Swedish in
+  // the code, as T('page', swedish) marks them for po/ormen.pot, and every
+  // other built-in language's from its po/CODE.po, put in below when the
+  // page is built (tools/catalogues.py). The languages are Swedish, the
+  // default, then the catalogues in the order of their codes, as the game
+  // has them.
+  const kCatalogues = /* catalogues */ {};
+  const kLanguages = ['sv'].concat(Object.keys(kCatalogues).sort());
+  // The page's word `swedish` (of `context`) in `code`: the Swedish itself
+  // when the language lacks it.
+  function T(context, swedish, code = language) {
+    const catalogue = kCatalogues[code];
+    return (catalogue && catalogue[context + '\u0004' + swedish]) || swedish;
+  }
+  // The page's words in the page's language; `other` names the next
+  // language, which the language button switches to, in that language.
+  function words() {
+    const next = kLanguages[(kLanguages.indexOf(language) + 1) % kLanguages.length];
+    return {
+      fullscreen: T('page', 'Helskärm'), fullscreenTitle: T('page', 'Helskärm (Alt+Enter)'),
+      keyboard: T('page', 'Tangentbord'),
+      keyboardTitle: T('page', 'Telefonens tangentbord, för ett namn'),
+      replays: T('page', 'Repriser'),
+      replaysTitle: T('page', 'Sparade spel: ladda ner ett, titta på ett'),
+      touch: T('page', 'Tryck för att börja, svep för att styra'),
+      replaysHeading: T('page heading', 'Repriser'), openReplay: T('page', 'Öppna en repris…'),
+      close: T('page', 'Stäng'), download: T('page', 'Ladda ner'), watch: T('page', 'Visa'),
+      // TRANSLATORS: the language's own name, in itself (on the button of the page in
+      // another language).
+      other: T('page', 'Svenska', next),
+      // TRANSLATORS: the language button's title, in the language it switches to.
+      otherTitle: T('page', 'Spela på svenska', next), otherLanguage: next,
+      otherTab: T('page',
+                  'Ormen är redan öppet i en annan flik. Det börjar här när den fliken stängs.'),
+      ended: T('page', 'Ormen har avslutats.'), stopped: T('page', 'Spelet stannade.'),
+      playAgain: T('page', 'Spela igen'),
       tooLarge: (size, largest) =>
-        `The file is too large for a replay: ${size} bytes, at most ${largest}.`,
-      cannotStart: 'Ormen could not start: ', aborted: 'The game stopped: ',
-    },
-  };
-  // ?lang=en (or sv) in the address, for links, or the button since: the
-  // player's choice, which wins for this page and is kept. Without one the
-  // page's preferences say, once the storage is read (Swedish until then).
-  // Never the browser's locale.
-  let chosenLanguage = ['sv', 'en'].includes(search.get('lang')) ? search.get('lang') : '';
+        // TRANSLATORS: {size} and {largest} are numbers of bytes.
+        T('page', 'Filen är för stor för en repris: {size} byte, högst {largest}.')
+          .replace('{size}', size).replace('{largest}', largest),
+      cannotStart: T('page', 'Ormen kunde inte starta: '), aborted: T('page', 'Ormen stannade: '),
+    };
+  }
+  // ?lang=en (or any built-in code) in the address, for links, or the button
+  // since: the player's choice, which wins for this page and is kept.
+  // Without one the page's preferences say, once the storage is read
+  // (Swedish until then). Never the browser's locale.
+  let chosenLanguage = kLanguages.includes(search.get('lang')) ? search.get('lang') : '';
   let language = chosenLanguage || 'sv';
   let restartNext = false;  // the game to start again, in another language, once it has ended
   let noticeShown = null;   // draws the notice shown now again, in the page's language
@@ -676,10 +687,6 @@
 
   // --- The language
 
-  function words() {
-    return kWords[language];
-  }
-
   function showWords() {
     const w = words();
     page.language = language;
@@ -736,7 +743,7 @@
     holding = true;
     if (!chosenLanguage) {
       const preferred = Module.ccall('ormen_web_preferred_language', 'string', [], []);
-      language = preferred === 'en' ? 'en' : 'sv';
+      language = kLanguages.includes(preferred) ? preferred : 'sv';
       showWords();
     }
     placeCanvas();

@@ -64,10 +64,20 @@ target_link_options(ormen_web PRIVATE
   --embed-file ${PROJECT_BINARY_DIR}/data@/ormen-data)
 set_property(TARGET ormen_web APPEND PROPERTY LINK_DEPENDS ${ORMEN_WEB_LIBRARY} ${ORMEN_WEB_STORAGE})
 
-# The page's own files beside the program.
-foreach(page_file index.html page.js page.css)
+# The page's own files beside the program; its script with the page's words
+# of every catalogue put in (tools/catalogues.py --page).
+foreach(page_file index.html page.css)
   configure_file(${PROJECT_SOURCE_DIR}/web/${page_file} ${ORMEN_WEB_DIR}/${page_file} COPYONLY)
 endforeach()
+add_custom_command(
+  OUTPUT ${ORMEN_WEB_DIR}/page.js
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/catalogues.py --page
+          ${PROJECT_SOURCE_DIR}/web/page.js ${ORMEN_WEB_DIR}/page.js
+          ${PROJECT_SOURCE_DIR}/po/ormen.pot ${ORMEN_CATALOGUES}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/catalogues.py ${PROJECT_SOURCE_DIR}/web/page.js
+          ${PROJECT_SOURCE_DIR}/po/ormen.pot ${ORMEN_CATALOGUES}
+  COMMENT "Putting the catalogues' page words into the page's script")
+add_custom_target(ormen_page_script ALL DEPENDS ${ORMEN_WEB_DIR}/page.js)
 
 # The page's icon: the desktop's apple as favicon.ico, written at build time
 # by a tool run under node as the glyph converter is.

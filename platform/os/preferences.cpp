@@ -81,7 +81,7 @@ std::optional<Preferences> ParsePreferences(std::string_view text, std::string& 
       return std::nullopt;
     }
     // Whether a value may be taken for a key given before (`given`) or not.
-    auto take = [&](bool given, bool ok, const char* wanted) {
+    auto take = [&](bool given, bool ok, const std::string& wanted) {
       if (given) {
         fault = where + shown_key + " given twice";
         return false;
@@ -107,7 +107,8 @@ std::optional<Preferences> ParsePreferences(std::string_view text, std::string& 
       field = yes;
     } else if (key == "language") {
       const std::optional<Language> language = LanguageOfCode(value);
-      if (!take(read.language.has_value(), language.has_value(), "en or sv")) return std::nullopt;
+      if (!take(read.language.has_value(), language.has_value(), LanguageCodes()))
+        return std::nullopt;
       read.language = language;
     }  // else a key of another version: ignored
   }

@@ -25,6 +25,7 @@
 #include "records/highscore_table.h"
 #include "records/menu_steps.h"
 #include "records/menus.h"
+#include "records/question_step.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/play_dir.h"
 
@@ -332,9 +333,9 @@ TEST(ScreenTexts, ATextMissingFromACatalogueIsFound) {
 }
 
 // The menus' letters, which choose their entries, are distinct within each
-// menu in each language.
+// menu in each language, and so are the question's two answers.
 TEST(ScreenTexts, TheMenusLettersAreDistinctInEachLanguage) {
-  for (const Language language : {Language::kSwedish, Language::kEnglish}) {
+  for (const Language language : Languages()) {
     SCOPED_TRACE(std::string(LanguageCode(language)));
     std::set<Text> main;
     for (const char* name : kMainEntryNames) main.insert(EntryLetter(name, language));
@@ -345,13 +346,14 @@ TEST(ScreenTexts, TheMenusLettersAreDistinctInEachLanguage) {
     EXPECT_EQ(difficulties.size(), kDifficulties.size());
     for (const Text& letter : main) EXPECT_TRUE(letter[0] >= 'a' && letter[0] <= 'z');
     for (const Text& letter : difficulties) EXPECT_TRUE(letter[0] >= 'a' && letter[0] <= 'z');
+    EXPECT_NE(YesKey(language), NoKey(language));
   }
 }
 
 // The help card of each language fits the picture; the asset message of
 // each fits the text screen's 80 columns.
 TEST(ScreenTexts, TheHelpCardAndTheAssetMessageFitInEachLanguage) {
-  for (const Language language : {Language::kSwedish, Language::kEnglish}) {
+  for (const Language language : Languages()) {
     SCOPED_TRACE(std::string(LanguageCode(language)));
     const OverlayCard card = HelpCard(language);
     EXPECT_GE(card.place.x, 0);

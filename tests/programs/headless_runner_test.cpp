@@ -18,6 +18,7 @@
 
 #include "programs/key_file.h"
 #include "replay/replay_format.h"
+#include "tests/support/languages.h"
 #include "tests/support/play_dir.h"
 #include "tests/support/run_command.h"
 
@@ -232,7 +233,7 @@ TEST(HeadlessRunner, AGamesReplayKeepsTheLanguageItWasPlayedIn) {
     EXPECT_EQ(text.find("language") == std::string::npos, !c.english_line) << text;
     const ReplayReading reading = ReadReplay(text);
     ASSERT_TRUE(reading.ok) << reading.error;
-    EXPECT_EQ(reading.replay.language, c.english_line ? Language::kEnglish : Language::kSwedish);
+    EXPECT_EQ(reading.replay.language, c.english_line ? English() : Language::kSwedish);
     const Outcome verified = RunRunner("--verify " + names[0]);
     EXPECT_EQ(verified.status, 0) << verified.output;
     EXPECT_EQ(verified.output.substr(verified.output.find('\n') + 1), "ok\n");

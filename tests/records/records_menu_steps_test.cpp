@@ -10,6 +10,7 @@
 
 #include "core/keys.h"
 #include "records/menu_steps.h"
+#include "tests/support/languages.h"
 
 namespace ormen {
 namespace {
@@ -77,11 +78,11 @@ TEST(MainMenuStep, TheLettersFollowTheLanguage) {
     std::int16_t next;
     MenuAction action;
   } cases[] = {
-      {Language::kEnglish, "p", kSpela, MenuAction::Choose},
-      {Language::kEnglish, "l", kLevel, MenuAction::Choose},
-      {Language::kEnglish, "q", kAvsluta, MenuAction::Choose},
-      {Language::kEnglish, "s", kLevel, MenuAction::None},
-      {Language::kEnglish, "a", kLevel, MenuAction::None},
+      {English(), "p", kSpela, MenuAction::Choose},
+      {English(), "l", kLevel, MenuAction::Choose},
+      {English(), "q", kAvsluta, MenuAction::Choose},
+      {English(), "s", kLevel, MenuAction::None},
+      {English(), "a", kLevel, MenuAction::None},
       {Language::kSwedish, "p", kLevel, MenuAction::None},
       {Language::kSwedish, "q", kLevel, MenuAction::None},
       {Language::kSwedish, "a", kAvsluta, MenuAction::Choose},
@@ -228,12 +229,12 @@ TEST(DifficultyMenuStep, TheLettersFollowTheLanguage) {
     std::int16_t next;
     MenuAction action;
   } cases[] = {
-      {Language::kEnglish, "e", 1, MenuAction::Choose},
-      {Language::kEnglish, "m", 2, MenuAction::Choose},
-      {Language::kEnglish, "h", 3, MenuAction::Choose},
-      {Language::kEnglish, "i", kExtremPosition, MenuAction::Choose},
-      {Language::kEnglish, "l", 2, MenuAction::None},
-      {Language::kEnglish, "s", 2, MenuAction::None},
+      {English(), "e", 1, MenuAction::Choose},
+      {English(), "m", 2, MenuAction::Choose},
+      {English(), "h", 3, MenuAction::Choose},
+      {English(), "i", kExtremPosition, MenuAction::Choose},
+      {English(), "l", 2, MenuAction::None},
+      {English(), "s", 2, MenuAction::None},
       {Language::kSwedish, "e", kExtremPosition, MenuAction::Choose},
       {Language::kSwedish, "h", 2, MenuAction::None},
       {Language::kSwedish, "i", 2, MenuAction::None},

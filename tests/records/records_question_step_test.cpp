@@ -7,6 +7,7 @@
 
 #include "core/keys.h"
 #include "records/question_step.h"
+#include "tests/support/languages.h"
 
 namespace ormen {
 namespace {
@@ -58,14 +59,14 @@ TEST(QuestionStep, TheLettersFollowTheLanguage) {
     const char* key;
     QuestionAnswer answer;
   } cases[] = {
-      {Language::kEnglish, "y", QuestionAnswer::PlayAgain},
-      {Language::kEnglish, "Y", QuestionAnswer::PlayAgain},
-      {Language::kEnglish, "n", QuestionAnswer::BackToMenu},
-      {Language::kEnglish, "N", QuestionAnswer::BackToMenu},
-      {Language::kEnglish, "j", QuestionAnswer::None},
-      {Language::kEnglish, "J", QuestionAnswer::None},
-      {Language::kEnglish, "\r", QuestionAnswer::PlayAgain},
-      {Language::kEnglish, "\x1b", QuestionAnswer::BackToMenu},
+      {English(), "y", QuestionAnswer::PlayAgain},
+      {English(), "Y", QuestionAnswer::PlayAgain},
+      {English(), "n", QuestionAnswer::BackToMenu},
+      {English(), "N", QuestionAnswer::BackToMenu},
+      {English(), "j", QuestionAnswer::None},
+      {English(), "J", QuestionAnswer::None},
+      {English(), "\r", QuestionAnswer::PlayAgain},
+      {English(), "\x1b", QuestionAnswer::BackToMenu},
       {Language::kSwedish, "y", QuestionAnswer::None},
       {Language::kSwedish, "j", QuestionAnswer::PlayAgain},
   };
@@ -73,8 +74,8 @@ TEST(QuestionStep, TheLettersFollowTheLanguage) {
     SCOPED_TRACE(::testing::Message() << LanguageCode(c.language) << ", " << ToUtf8(c.key));
     EXPECT_EQ(QuestionStep(c.key, c.language), c.answer);
   }
-  EXPECT_EQ(YesKey(Language::kEnglish), "y");
-  EXPECT_EQ(NoKey(Language::kEnglish), "n");
+  EXPECT_EQ(YesKey(English()), "y");
+  EXPECT_EQ(NoKey(English()), "n");
   EXPECT_EQ(YesKey(Language::kSwedish), "j");
   EXPECT_EQ(NoKey(Language::kSwedish), "n");
 }

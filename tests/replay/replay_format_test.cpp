@@ -10,6 +10,7 @@
 
 #include "app/watch.h"
 #include "platform/headless/headless_display.h"
+#include "tests/support/languages.h"
 #include "tests/support/play_dir.h"
 
 namespace ormen {
@@ -111,7 +112,7 @@ TEST(ReplayFormat, ACutGameHasItsLineAfterTheFrames) {
 // changed; a Swedish game has no such line, and "language sv" reads as it.
 TEST(ReplayFormat, AnEnglishGameHasItsLanguageAfterTheDifficulty) {
   Replay english = Sample();
-  english.language = Language::kEnglish;
+  english.language = English();
   std::string expected = WriteReplay(Sample());
   ASSERT_EQ(expected.find("language"), std::string::npos);
   expected.replace(expected.find("difficulty 3\n"), 13, "difficulty 3\nlanguage en\n");
@@ -127,7 +128,7 @@ TEST(ReplayFormat, AnEnglishGameHasItsLanguageAfterTheDifficulty) {
   CountedLines lines = LinesOf(expected);
   const ReplayReading header = ReadReplayHeader(lines.Source());
   ASSERT_TRUE(header.ok) << header.line << ": " << header.error;
-  EXPECT_EQ(header.replay.language, Language::kEnglish);
+  EXPECT_EQ(header.replay.language, English());
 }
 
 TEST(ReplayFormat, EveryByteOfAKeySurvives) {

@@ -6,27 +6,27 @@
 
 #include "core/game.h"
 #include "platform/headless/headless_display.h"
+#include "tests/support/languages.h"
 
 namespace ormen {
 namespace {
 
 TEST(ReplayStart, TheGamesLanguageIsNotedAndPutBack) {
-  for (const Language language : {Language::kEnglish, Language::kSwedish}) {
+  for (const Language language : {English(), Language::kSwedish}) {
     SCOPED_TRACE(LanguageCode(language));
     HeadlessDisplay recording;
     Game played(recording);
     played.difficulty = 4;
     played.language = language;
     Replay replay;
-    replay.language = language == Language::kEnglish ? Language::kSwedish : Language::kEnglish;
+    replay.language = language == English() ? Language::kSwedish : English();
     NoteGameStart(played, replay);
     EXPECT_EQ(replay.language, language);
     EXPECT_EQ(replay.difficulty, 4);
 
     HeadlessDisplay playing;
     Game replayed(playing);
-    replayed.language =
-        replay.language == Language::kEnglish ? Language::kSwedish : Language::kEnglish;
+    replayed.language = replay.language == English() ? Language::kSwedish : English();
     PutReplayedTable(replay, replayed);
     EXPECT_EQ(replayed.language, language);
     EXPECT_EQ(replayed.difficulty, 4);

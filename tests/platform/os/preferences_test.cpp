@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/languages.h"
 #include "tests/support/memory_child.h"
 #include "tests/support/play_dir.h"
 
@@ -99,7 +100,7 @@ TEST(Preferences, WhatIsWrittenReadsBackTheSame) {
                         .height = 750,
                         .fullscreen = true,
                         .sound = false,
-                        .language = Language::kEnglish,
+                        .language = English(),
                         .help_hint_shown = true};
   EXPECT_EQ(FormatPreferences(all),
             "# Ormen's preferences, saved when the game ends (key value, one a line)\n"
@@ -121,11 +122,9 @@ TEST(Preferences, ARunsLanguageIsRememberedAndSwedishLeavesAFileWithoutOneAsItWa
     std::optional<Language> after;
   };
   const Case cases[] = {
-      {std::nullopt, Language::kSwedish, std::nullopt},
-      {std::nullopt, Language::kEnglish, Language::kEnglish},
-      {Language::kEnglish, Language::kSwedish, Language::kSwedish},
-      {Language::kEnglish, Language::kEnglish, Language::kEnglish},
-      {Language::kSwedish, Language::kEnglish, Language::kEnglish},
+      {std::nullopt, Language::kSwedish, std::nullopt},    {std::nullopt, English(), English()},
+      {English(), Language::kSwedish, Language::kSwedish}, {English(), English(), English()},
+      {Language::kSwedish, English(), English()},
   };
   for (const Case& c : cases) {
     Preferences preferences{.sound = true, .language = c.before};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/machine/display.h"
+#include "tests/support/languages.h"
 
 namespace ormen {
 namespace {
@@ -60,8 +61,8 @@ TEST(OverlayCard, TheHelpIsInOneLanguage) {
     const char* heading;
     const char* other_language_words;
   };
-  for (const Case& c : {Case{Language::kSwedish, "Hjälp", "Arrow keys"},
-                        Case{Language::kEnglish, "Help", "Piltangenter"}}) {
+  for (const Case& c :
+       {Case{Language::kSwedish, "Hjälp", "Arrow keys"}, Case{English(), "Help", "Piltangenter"}}) {
     SCOPED_TRACE(c.heading);
     const std::vector<CardLine> lines = HelpLines(c.language);
     ASSERT_GE(lines.size(), 3u);
@@ -90,12 +91,12 @@ TEST(OverlayCard, TheHelpNamesEveryKeyInEachLanguage) {
         Key{"F1", "F1"}}) {
     SCOPED_TRACE(key.english);
     EXPECT_TRUE(Named(HelpLines(Language::kSwedish), key.swedish));
-    EXPECT_TRUE(Named(HelpLines(Language::kEnglish), key.english));
+    EXPECT_TRUE(Named(HelpLines(English()), key.english));
   }
 }
 
 TEST(OverlayCard, TheHelpCardFitsThePictureWithEachLineDrawn) {
-  for (const Language language : {Language::kSwedish, Language::kEnglish}) {
+  for (const Language language : {Language::kSwedish, English()}) {
     SCOPED_TRACE(std::string(LanguageCode(language)));
     const std::vector<CardLine> lines = HelpLines(language);
     const OverlayCard card = HelpCard(language);
@@ -142,7 +143,7 @@ TEST(OverlayCard, TheSmallCardsSayTheirWordsInTheirCorners) {
     bool bottom;
   };
   const Language sv = Language::kSwedish;
-  const Language en = Language::kEnglish;
+  const Language en = English();
   const Case cases[] = {
       {HelpHintCard(sv), "F1 Hjälp", true, true},
       {SoundCard(SoundState::On, sv), "Ljud på", true, false},
@@ -180,9 +181,9 @@ TEST(OverlayCard, TheGamesCardsSayTheirWords) {
   };
   const Case cases[] = {
       {PauseCard(Language::kSwedish), "Paus"},
-      {PauseCard(Language::kEnglish), "Paused"},
+      {PauseCard(English()), "Paused"},
       {SaveWaitCard(Language::kSwedish), "Väntar medan ett annat spel sparar"},
-      {SaveWaitCard(Language::kEnglish), "Waiting while another game saves"},
+      {SaveWaitCard(English()), "Waiting while another game saves"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);

@@ -15,6 +15,7 @@
 #include "platform/machine/key_texts.h"
 #include "platform/machine/program_stop.h"
 #include "platform/window/pc_keys.h"
+#include "tests/support/languages.h"
 
 namespace ormen {
 namespace {
@@ -67,8 +68,8 @@ class FakeWindow : public WindowedDisplay {
   }
   // The card's name, " (en)" after it for the English one.
   static std::string CardName(const OverlayCard& card) {
-    for (const Language language : {Language::kSwedish, Language::kEnglish}) {
-      const std::string in = language == Language::kEnglish ? " (en)" : "";
+    for (const Language language : {Language::kSwedish, English()}) {
+      const std::string in = language == English() ? " (en)" : "";
       if (card.pixels == HelpCard(language).pixels) return "help" + in;
       if (card.pixels == PauseCard(language).pixels) return "pause" + in;
       if (card.pixels == SaveWaitCard(language).pixels) return "save wait" + in;
@@ -265,8 +266,8 @@ TEST(WindowedDisplay, TheGamesPauseCardShowsUnlessTheHelpDoes) {
 // The window's cards are in the language set: the help, the game's pause
 // and save's wait, what F2 did and the hint, Swedish until it is set.
 TEST(WindowedDisplay, TheCardsAreInTheLanguageSet) {
-  for (const Language language : {Language::kSwedish, Language::kEnglish}) {
-    const std::string in = language == Language::kEnglish ? " (en)" : "";
+  for (const Language language : {Language::kSwedish, English()}) {
+    const std::string in = language == English() ? " (en)" : "";
     SCOPED_TRACE(std::string(LanguageCode(language)));
     FakeWindow window;
     EXPECT_EQ(window.CardLanguage(), Language::kSwedish);
