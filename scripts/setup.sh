@@ -14,8 +14,13 @@ fi
 # benchmarks need besides.
 game_packages=(cmake g++ make pkg-config python3 libsdl2-dev libx11-dev libpng-dev console-setup-linux)
 test_packages=(libgtest-dev libbenchmark-dev)
+# The world table's server (ormen-server): its HTTP library, JSON, the two
+# databases (PostgreSQL's server for the tests that start one), the
+# verifiers' sandbox and the replays' hash.
+server_packages=(libboost-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libpq-dev postgresql-15
+                 libseccomp-dev libssl-dev)
 # shellcheck disable=SC2034  # used by the scripts that source this
-build_packages=("${game_packages[@]}" "${test_packages[@]}")
+build_packages=("${game_packages[@]}" "${test_packages[@]}" "${server_packages[@]}")
 
 # Installs the packages that are missing, through apt-get.
 ensure_packages() {
