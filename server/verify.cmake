@@ -1,6 +1,6 @@
 # The verifier (server/verify.*) and its sandboxed workers: the library the
 # server links, ormen-verify-worker (the process each verification runs in),
-# their tests.
+# their tests and the benchmark of the verification's limit.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ORMEN_SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
@@ -49,4 +49,12 @@ if(ORMEN_BUILD_TESTS AND BUILD_TESTING)
     ORMEN_SANDBOX_PROBE="$<TARGET_FILE:world_sandbox_probe>")
   gtest_discover_tests(world_worker_pool_test WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES LABELS program DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+endif()
+
+# The verification's limit, in-process and through the pool, over games the
+# player bot plays (run by hand: bench/server/verify_limit.cpp says how).
+if(ORMEN_BUILD_BENCHMARKS AND TARGET ormen_test_support)
+  add_executable(verify_limit ${PROJECT_SOURCE_DIR}/bench/server/verify_limit.cpp)
+  target_link_libraries(verify_limit PRIVATE ormen_world_verify ormen_test_support)
+  add_dependencies(verify_limit ormen-verify-worker)
 endif()
