@@ -166,6 +166,29 @@ TEST(WorldWorkerPool, AJobOverItsTimeLimitIsEndedAndItsWorkerReplaced) {
   EXPECT_EQ(pool->Stats().timed_out, 1u);
 }
 
+// Its processor time is the worker's whole life's: once it has used half,
+// it answers, leaves and is replaced, and no job is lost to it.
+TEST(WorldWorkerPool, AWorkerLeavesAtHalfItsProcessorTimeCostingNoJob) {
+  WorkerPoolOptions options = Options(1);
+  options.limits.cpu_seconds = 1;
+  auto pool = StartPool(options);
+  ASSERT_NE(pool, nullptr);
+  const pid_t first = pool->WorkerIds().at(0);
+  const std::string body = Fixture("extrem-stages-1-to-8-frame.txt");
+  int answered = 0;
+  while (pool->Stats().started < 2) {
+    const WorkerAnswer answer = Send(*pool, body).get();
+    ASSERT_EQ(answer.kind, WorkerAnswerKind::kDone);
+    ASSERT_EQ(answer.verdict.kind, VerdictKind::kVerified);
+    ++answered;
+  }
+  EXPECT_GT(answered, 1);
+  EXPECT_NE(pool->WorkerIds().at(0), first);
+  EXPECT_EQ(kill(first, 0), -1);  // gone and reaped
+  EXPECT_EQ(Send(*pool, body).get().verdict.kind, VerdictKind::kVerified);
+  EXPECT_EQ(pool->Stats().died + pool->Stats().timed_out, 0u);
+}
+
 TEST(WorldWorkerPool, AFullQueueRefusesTheNextSubmission) {
   WorkerPoolOptions options = Options(1);
   options.queue_capacity = 2;
