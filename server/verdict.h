@@ -9,9 +9,9 @@
 namespace ormen::world {
 
 enum class VerdictKind {
-  kVerified,    // it plays to the score, stage and frames it claims
-  kRefused,     // not a replay, or one the table takes no game from: 422 with `reasons`
-  kNotVerified, // it plays to something else: 422 with the verifier's `reasons`
+  kVerified,     // it plays to the score, stage and frames it claims
+  kRefused,      // not a replay, or one the table takes no game from: 422 with `reasons`
+  kNotVerified,  // it plays to something else: 422 with the verifier's `reasons`
 };
 
 struct Verdict {

@@ -44,8 +44,8 @@ enum class StoreStatus {
 
 struct AddResult {
   StoreStatus status = StoreStatus::kOk;
-  Entry entry;           // the kept entry (the earlier one when the game was kept before)
-  bool created = false;  // false: the same game (its game_hash) was kept before
+  Entry entry;            // the kept entry (the earlier one when the game was kept before)
+  bool created = false;   // false: the same game (its game_hash) was kept before
   std::int64_t rank = 0;  // its place in its Difficulty's table, from 1 (0: hidden)
 };
 
@@ -81,7 +81,8 @@ class WorldStore {
   virtual bool SetHidden(std::int64_t id, bool hidden) = 0;
 
   // Every kept entry with its replay, in id order (for re-verifying all).
-  virtual void ForEach(const std::function<void(const Entry&, const std::string& replay)>& visit) = 0;
+  virtual void ForEach(
+      const std::function<void(const Entry&, const std::string& replay)>& visit) = 0;
 };
 
 // Opens the store `location` names: "postgresql://..." (or "postgres://")
