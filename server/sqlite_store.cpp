@@ -80,6 +80,9 @@ constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 // How long a connection waits for another one's lock (a second server, an
 // operator's hide) before it gives up.
 constexpr int kBusyMilliseconds = 10000;
+// From this offset on a table's page is found through the counts by score
+// rather than by stepping over every entry before it.
+constexpr int kDeepOffset = 1000;
 // Idle read connections kept for the next reads.
 constexpr std::size_t kIdleReaders = 32;
 
@@ -243,6 +246,13 @@ struct Reads {
         find_hash(db, Select("WHERE game_hash = ?1")),
         table(db, Select("WHERE difficulty = ?1 AND hidden = 0 ORDER BY score DESC, id "
                          "LIMIT ?2 OFFSET ?3")),
+        scores(db,
+               "SELECT score, visible FROM score_counts WHERE difficulty = ?1 AND visible > 0 "
+               "ORDER BY score DESC"),
+        table_from(db, Select("WHERE difficulty = ?1 AND hidden = 0 AND score <= ?2 "
+                              "ORDER BY score DESC, id LIMIT ?3 OFFSET ?4")),
+        begin(db, "BEGIN"),
+        commit(db, "COMMIT"),
         above(db,
               "SELECT COALESCE(SUM(visible), 0) FROM score_counts WHERE difficulty = ?1 AND "
               "score > ?2"),
@@ -271,7 +281,8 @@ struct Reads {
     return better + earlier + 1;
   }
 
-  Statement find, find_hash, table, above, ties, version, replay, after;
+  Statement find, find_hash, table, scores, table_from, begin, commit, above, ties, version, replay,
+      after;
 };
 
 struct Reader {
@@ -340,10 +351,39 @@ class SqliteStore final : public WorldStore {
     std::vector<Entry> entries;
     if (limit <= 0 || offset < 0) return entries;
     if (!Read([&](Reads& reads) {
-          Statement& table = reads.table;
-          table.Reset().Bind(1, difficulty).Bind(2, limit).Bind(3, offset);
-          while (table.Step()) entries.push_back(EntryAt(table));
-          table.Reset();
+          if (offset < kDeepOffset) {
+            Statement& table = reads.table;
+            table.Reset().Bind(1, difficulty).Bind(2, limit).Bind(3, offset);
+            while (table.Step()) entries.push_back(EntryAt(table));
+            table.Reset();
+            return;
+          }
+          // Deep in the table: the counts by score say at which score the
+          // page starts, so only the ties before it there are stepped over.
+          reads.begin.Run();
+          std::optional<std::int64_t> score;
+          std::int64_t before = 0;
+          reads.scores.Reset().Bind(1, difficulty);
+          while (reads.scores.Step()) {
+            const std::int64_t visible = reads.scores.Int(1);
+            if (before + visible > offset) {
+              score = reads.scores.Int(0);
+              break;
+            }
+            before += visible;
+          }
+          reads.scores.Reset();
+          if (score) {
+            Statement& table = reads.table_from;
+            table.Reset()
+                .Bind(1, difficulty)
+                .Bind(2, *score)
+                .Bind(3, limit)
+                .Bind(4, offset - before);
+            while (table.Step()) entries.push_back(EntryAt(table));
+            table.Reset();
+          }
+          reads.commit.Run();
         })) {
       status = StoreStatus::kUnavailable;
       entries.clear();

@@ -21,9 +21,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -159,17 +159,26 @@ TEST_P(WorldStoreSuite, AnAddedGameIsKeptWithItsReplayAndTheDateInUtc) {
   ExpectKeptAs(result.entry, sent);
 
   // "2027-01-03T02:53:00Z", the time of the Add in UTC.
-  std::smatch date;
-  ASSERT_TRUE(std::regex_match(result.entry.date, date,
-                               std::regex(R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)Z)")))
-      << result.entry.date;
+  const std::string& date = result.entry.date;
+  ASSERT_EQ(date.size(), 20u) << date;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    const char shape = std::string_view("dddd-dd-ddTdd:dd:ddZ")[i];
+    if (shape == 'd') {
+      EXPECT_TRUE(date[i] >= '0' && date[i] <= '9') << date;
+    } else {
+      EXPECT_EQ(date[i], shape) << date;
+    }
+  }
+  const auto part = [&](std::size_t from, std::size_t size) {
+    return std::stoi(date.substr(from, size));
+  };
   std::tm utc{};
-  utc.tm_year = std::stoi(date[1]) - 1900;
-  utc.tm_mon = std::stoi(date[2]) - 1;
-  utc.tm_mday = std::stoi(date[3]);
-  utc.tm_hour = std::stoi(date[4]);
-  utc.tm_min = std::stoi(date[5]);
-  utc.tm_sec = std::stoi(date[6]);
+  utc.tm_year = part(0, 4) - 1900;
+  utc.tm_mon = part(5, 2) - 1;
+  utc.tm_mday = part(8, 2);
+  utc.tm_hour = part(11, 2);
+  utc.tm_min = part(14, 2);
+  utc.tm_sec = part(17, 2);
   const std::time_t kept = timegm(&utc);
   EXPECT_GE(kept, before - 1);
   EXPECT_LE(kept, after + 1);
@@ -307,6 +316,35 @@ TEST_P(WorldStoreSuite, PagesCutTheTableInOrder) {
     }
   }
   EXPECT_TRUE(TableOf(*store, 1).empty());
+}
+
+// Pages far down a long table, some of it hidden, are the same slices of
+// it as near the top.
+TEST_P(WorldStoreSuite, PagesDeepInALongTableAreItsSlices) {
+  constexpr int kCallers = 32;
+  constexpr int kEach = 50;
+  std::vector<std::vector<Entry>> kept(kCallers);
+  AllAtOnce(kCallers, [&](int t) {
+    for (int i = 0; i < kEach; ++i) {
+      const AddResult result =
+          store->Add(GameOf("d" + std::to_string(t) + "-" + std::to_string(i), 2,
+                            static_cast<std::int16_t>((t * 13 + i * 29) % 40)));
+      kept[static_cast<std::size_t>(t)].push_back(result.entry);
+    }
+  });
+  for (int t = 0; t < kCallers; t += 3) ASSERT_TRUE(store->SetHidden(kept[t][7].id, true));
+  const std::vector<Entry> whole = TableOf(*store, 2, 100000);
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(kCallers * kEach - (kCallers + 2) / 3));
+  const int size = static_cast<int>(whole.size());
+  for (const int offset :
+       {0, 990, 999, 1000, 1001, 1234, 1480, size - 100, size - 1, size, size + 5}) {
+    SCOPED_TRACE(offset);
+    const std::vector<Entry> page = TableOf(*store, 2, 100, offset);
+    const std::size_t from = std::min(whole.size(), static_cast<std::size_t>(offset));
+    const std::size_t count = std::min<std::size_t>(100, whole.size() - from);
+    ASSERT_EQ(page.size(), count);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(SameEntry(page[i], whole[from + i])) << i;
+  }
 }
 
 TEST_P(WorldStoreSuite, HiddenEntriesLeaveTheTablesAndRanks) {
