@@ -508,6 +508,11 @@ class SqliteStore final : public WorldStore {
   }
 
   static void RollBack(Writes& writes, Connection& connection) {
+    // A statement a failure left in the middle of its rows ends first.
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(connection.get(), nullptr);
+         statement != nullptr; statement = sqlite3_next_stmt(connection.get(), statement)) {
+      sqlite3_reset(statement);
+    }
     if (sqlite3_get_autocommit(connection.get()) == 0) {
       try {
         writes.rollback.Run();
@@ -600,11 +605,13 @@ class SqliteStore final : public WorldStore {
         // The ranks as the tables will show them once this commits.
         for (AddResult& result : results) result.rank = writes.reads.Rank(result.entry);
         writes.commit.Run();
-      } catch (const SqliteError&) {
+      } catch (...) {
         RollBack(writes, writer_);
         throw;
       }
-    } catch (const SqliteError&) {
+    } catch (...) {
+      // The database failed (or memory ran out): nothing of the batch is
+      // kept, and each caller hears so; the writer goes on with the next.
       for (Pending* pending : batch) {
         AddResult unavailable;
         unavailable.status = StoreStatus::kUnavailable;
