@@ -77,9 +77,6 @@ constexpr const char* kMigrations[] = {
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
-// How long a connection waits for another one's lock (a second server, an
-// operator's hide) before it gives up.
-constexpr int kBusyMilliseconds = 10000;
 // From this offset on a table's page is found through the counts by score
 // rather than by stepping over every entry before it.
 constexpr int kDeepOffset = 1000;
@@ -154,7 +151,7 @@ class Statement {
 
 class Connection {
  public:
-  explicit Connection(const std::string& path) {
+  Connection(const std::string& path, int busy_milliseconds) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
@@ -162,7 +159,7 @@ class Connection {
       throw SqliteError(reason);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    sqlite3_busy_timeout(db_, busy_milliseconds);
   }
   ~Connection() { sqlite3_close_v2(db_); }
   Connection(const Connection&) = delete;
@@ -286,7 +283,8 @@ struct Reads {
 };
 
 struct Reader {
-  explicit Reader(const std::string& path) : connection(path), reads(Init(connection)) {}
+  Reader(const std::string& path, int busy_milliseconds)
+      : connection(path, busy_milliseconds), reads(Init(connection)) {}
   static sqlite3* Init(Connection& connection) {
     connection.Configure();
     connection.Exec("PRAGMA query_only = ON;");
@@ -321,8 +319,11 @@ struct Writes {
 
 class SqliteStore final : public WorldStore {
  public:
-  explicit SqliteStore(std::string path)
-      : path_(std::move(path)), writer_(path_), writes_(Prepare(writer_)) {
+  SqliteStore(std::string path, int busy_milliseconds)
+      : path_(std::move(path)),
+        busy_milliseconds_(busy_milliseconds),
+        writer_(path_, busy_milliseconds_),
+        writes_(Prepare(writer_)) {
     thread_ = std::thread([this] { WriteLoop(); });
   }
   ~SqliteStore() override {
@@ -441,7 +442,7 @@ class SqliteStore final : public WorldStore {
     std::lock_guard lock(hide_mutex_);
     try {
       if (!hider_) {
-        hider_connection_ = std::make_unique<Connection>(path_);
+        hider_connection_ = std::make_unique<Connection>(path_, busy_milliseconds_);
         hider_ = std::make_unique<Writes>(Prepare(*hider_connection_));
       }
       Writes& writes = *hider_;
@@ -535,7 +536,7 @@ class SqliteStore final : public WorldStore {
       }
     }
     try {
-      if (!reader) reader = std::make_unique<Reader>(path_);
+      if (!reader) reader = std::make_unique<Reader>(path_, busy_milliseconds_);
       read(reader->reads);
     } catch (const SqliteError&) {
       return false;  // and the connection goes: the next read opens another
@@ -624,6 +625,7 @@ class SqliteStore final : public WorldStore {
   }
 
   const std::string path_;
+  const int busy_milliseconds_;
   Connection writer_;
   Writes writes_;
   std::thread thread_;
@@ -672,8 +674,8 @@ void Migrate(sqlite3* db, int up_to) {
 }
 
 // Makes the file ready: WAL, and the schema of this version.
-void SetUp(const std::string& path) {
-  Connection setup(path);
+void SetUp(const std::string& path, int busy_milliseconds) {
+  Connection setup(path, busy_milliseconds);
   // Looked at before anything is written, so that a newer database, or one
   // of another program, is left exactly as it was.
   const int found = SchemaVersion(setup.get());
@@ -700,18 +702,19 @@ bool MigrateSqlite(sqlite3* db, int up_to, std::string& error) {
   return true;
 }
 
-std::unique_ptr<WorldStore> OpenSqliteStore(const std::string& path, std::string& error) {
+std::unique_ptr<WorldStore> OpenSqliteStore(const std::string& path, std::string& error,
+                                            const SqliteOptions& options) {
   // A server that opens the file while another sets it up may find a lock
   // SQLite does not wait for; it tries again, as long as it waits for a
   // lock anywhere else.
   const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options.busy_milliseconds);
   std::minstd_rand jitter(
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   for (;;) {
     try {
-      SetUp(path);
-      return std::make_unique<SqliteStore>(path);
+      SetUp(path, options.busy_milliseconds);
+      return std::make_unique<SqliteStore>(path, options.busy_milliseconds);
     } catch (const SqliteError& failure) {
       if (failure.Busy() && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + jitter() % 20));

@@ -275,6 +275,38 @@ TEST_F(SqliteStoreTest, ReadsGoOnWhileAnotherHoldsTheWriteLock) {
   EXPECT_EQ(store->TableVersion(2), *version + 101);
 }
 
+// A lock held longer than the store waits: the games sent meanwhile are
+// answered as unavailable (the server's 503, to be sent again), reads go
+// on, and once the lock is gone the same games are kept.
+TEST_F(SqliteStoreTest, ALockHeldTooLongMakesTheStoreUnavailableForAWhile) {
+  std::string error;
+  const std::unique_ptr<WorldStore> store =
+      OpenSqliteStore(path.string(), error, {.busy_milliseconds = 100});
+  ASSERT_NE(store, nullptr) << error;
+  const Entry kept = store->Add(GameOf("kept", 2, 40)).entry;
+  Raw other(path);
+  other.Exec("BEGIN IMMEDIATE; UPDATE table_versions SET version = version + 1;");
+
+  std::vector<AddResult> refused(4);
+  AllAtOnce(4, [&](int t) {
+    refused[static_cast<std::size_t>(t)] = store->Add(GameOf("later" + std::to_string(t), 2, 50));
+  });
+  for (const AddResult& result : refused) EXPECT_EQ(result.status, StoreStatus::kUnavailable);
+  EXPECT_FALSE(store->SetHidden(kept.id, true));
+  StoreStatus status = StoreStatus::kUnavailable;
+  EXPECT_EQ(NamesOf(store->Table(2, 10, 0, status)), std::vector<std::string>{"kept"});
+  EXPECT_EQ(status, StoreStatus::kOk);
+
+  other.Exec("COMMIT");
+  for (int t = 0; t < 4; ++t) {
+    const AddResult again = store->Add(GameOf("later" + std::to_string(t), 2, 50));
+    EXPECT_EQ(again.status, StoreStatus::kOk);
+    EXPECT_TRUE(again.created);
+  }
+  EXPECT_TRUE(store->SetHidden(kept.id, true));
+  EXPECT_EQ(store->Table(2, 10, 0, status).size(), 4u);
+}
+
 // A writer killed at any moment, in the middle of a group commit or not:
 // the file is whole and every game whose Add returned is in it.
 TEST_F(SqliteStoreTest, AKilledWriterLosesNoAnsweredGame) {
