@@ -10,7 +10,8 @@ add_library(ormen_world_store STATIC
   ${PROJECT_SOURCE_DIR}/server/sqlite_store.cpp)
 target_include_directories(ormen_world_store PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_features(ormen_world_store PUBLIC cxx_std_20)
-target_compile_definitions(ormen_world_store PRIVATE
+# Evaluated when the build is generated, so postgres.cmake may come later.
+target_compile_definitions(ormen_world_store PUBLIC
   $<$<TARGET_EXISTS:ormen_world_postgres>:ORMEN_WITH_POSTGRES>)
 target_link_libraries(ormen_world_store PUBLIC SQLite::SQLite3 Threads::Threads
   $<TARGET_NAME_IF_EXISTS:ormen_world_postgres>)

@@ -197,10 +197,11 @@ TEST_F(SqliteStoreTest, AFileThisBuildCannotKeepIsRefusedUnchanged) {
 
 TEST(SqliteLocation, PostgresqlIsNamedWhenItIsNotBuiltIn) {
   std::string error;
-  const std::unique_ptr<WorldStore> store = OpenWorldStore("postgresql:///nowhere", error);
 #ifndef ORMEN_WITH_POSTGRES
-  EXPECT_EQ(store, nullptr);
-  EXPECT_EQ(error, "PostgreSQL support is not built in");
+  for (const char* location : {"postgresql:///nowhere", "postgres://localhost/world"}) {
+    EXPECT_EQ(OpenWorldStore(location, error), nullptr);
+    EXPECT_EQ(error, "PostgreSQL support is not built in");
+  }
 #endif
   EXPECT_EQ(OpenWorldStore("", error), nullptr);
   EXPECT_FALSE(error.empty());
