@@ -153,6 +153,7 @@ enum Option {
 
 int Serve(Settings& settings) {
   if (!settings.web_given) settings.service.web = DefaultWeb();
+  MakeFolderOf(settings.service.db);
   Metrics metrics;
   std::string error;
   std::unique_ptr<Service> service = BuildService(settings.service, metrics, error);
@@ -198,6 +199,7 @@ int Command(const std::string& db, const std::vector<std::string>& words) {
   } else {
     return Wrong("no command '" + command + "' (hide, unhide, check)");
   }
+  MakeFolderOf(db);
   std::string error;
   std::unique_ptr<WorldStore> store = OpenStore(db, error);
   if (!store) {
@@ -260,7 +262,7 @@ int main(int argc, char** argv) {
   };
   opterr = 0;
   int option = 0;
-  while ((option = getopt_long(argc, argv, "+w:d:l:h", kOptions, nullptr)) != -1) {
+  while ((option = getopt_long(argc, argv, "+:w:d:l:h", kOptions, nullptr)) != -1) {
     long number = 0;
     double real = 0;
     const std::string name = optind > 0 && optind <= argc ? argv[optind - 1] : "";
@@ -321,7 +323,10 @@ int main(int argc, char** argv) {
       case kIdleTime:
       case kStopTime: {
         if (!Real(optarg, 0.01, 86400, real))
-          return refuse(name.substr(0, name.find('=')) + ": a number of seconds above 0");
+          return refuse(std::string(option == kRequestTime ? "--request-time"
+                                    : option == kIdleTime  ? "--idle-time"
+                                                           : "--stop-time") +
+                        ": a number of seconds above 0");
         const std::chrono::milliseconds time(static_cast<long>(real * 1000));
         (option == kRequestTime ? settings.limits.request_time
          : option == kIdleTime  ? settings.limits.idle_time
@@ -363,7 +368,6 @@ int main(int argc, char** argv) {
         return refuse("unknown option " + name);
     }
   }
-  MakeFolderOf(settings.service.db);
   if (optind < argc) {
     const std::vector<std::string> words(argv + optind, argv + argc);
     return Command(settings.service.db, words);

@@ -32,3 +32,14 @@ if(ORMEN_BUILD_TESTS AND BUILD_TESTING)
       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endforeach()
 endif()
+
+if(ORMEN_BUILD_TESTS AND BUILD_TESTING)
+  add_executable(server_program_test ${PROJECT_SOURCE_DIR}/tests/server/server_program_test.cpp)
+  target_link_libraries(server_program_test PRIVATE ormen_world_http ormen_test_support
+                                                    GTest::gtest_main)
+  add_dependencies(server_program_test ormen-server)
+  target_compile_definitions(server_program_test PRIVATE
+    ORMEN_SERVER_PROGRAM="$<TARGET_FILE:ormen-server>")
+  gtest_discover_tests(server_program_test WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES LABELS program DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+endif()
