@@ -180,6 +180,59 @@ TEST(ServerHttpTest, SubmissionsOverTheBurstAreToldWhenToComeBack) {
   EXPECT_EQ(Exchange(server.port(), Get("/api/tables/latt")).status, 200);
 }
 
+TEST(ServerHttpTest, TheBucketsFillAgainAndAreForgottenFull) {
+  TokenBuckets buckets(2, 3);  // two a second, three at once
+  const auto start = TokenBuckets::Clock::time_point() + std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(buckets.Take("a", start), 0);
+  EXPECT_EQ(buckets.Take("a", start), 1);
+  EXPECT_EQ(buckets.Take("b", start), 0);  // each client its own
+  EXPECT_EQ(buckets.Take("a", start + 500ms), 0);
+  EXPECT_EQ(buckets.Take("a", start + 500ms), 1);
+  // A minute on, both full again: dropped, and "c" is the only one kept.
+  EXPECT_EQ(buckets.Take("c", start + 61s), 0);
+  EXPECT_EQ(buckets.Buckets(), 1U);
+  TokenBuckets slow(0.1, 1);
+  EXPECT_EQ(slow.Take("a", start), 0);
+  EXPECT_EQ(slow.Take("a", start), 10);
+}
+
+TEST(ServerHttpTest, MetricsCountRequestsByRouteAndStatus) {
+  Api api;
+  testing::RunningServer server(api.router, QuickLimits(), &api.metrics);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Exchange(server.port(), Get("/healthz")).status, 200);
+  EXPECT_EQ(Exchange(server.port(), Get("/api/none")).status, 404);
+  const Reply metrics = Exchange(server.port(), Get("/metrics"));
+  EXPECT_EQ(metrics.Header("content-type"), "text/plain; version=0.0.4; charset=utf-8");
+  EXPECT_NE(metrics.body.find("ormen_http_requests_total{route=\"/healthz\",status=\"200\"} 2\n"),
+            std::string::npos)
+      << metrics.body;
+  EXPECT_NE(metrics.body.find("ormen_http_requests_total{route=\"other\",status=\"404\"} 1\n"),
+            std::string::npos);
+  EXPECT_NE(metrics.body.find("# TYPE ormen_http_connections gauge\n"), std::string::npos);
+}
+
+TEST(ServerHttpTest, OnlyATrustedProxyNamesTheClient) {
+  auto submit = [](unsigned short port, const std::string& forwarded) {
+    return Exchange(port,
+                    "POST /api/games HTTP/1.1\r\nHost: t\r\nContent-Type: text/plain\r\n"
+                    "X-Forwarded-For: " +
+                        forwarded + "\r\nContent-Length: 1\r\n\r\nx")
+        .status;
+  };
+  for (const bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted ? "trusted" : "not trusted");
+    Api api(0.001, 1);
+    HttpLimits limits = QuickLimits();
+    if (trusted) limits.trusted_proxies = {"127.0.0.1"};
+    testing::RunningServer server(api.router, limits);
+    EXPECT_EQ(submit(server.port(), "198.51.100.7, 203.0.113.1"), 422);
+    // Another client behind the proxy has a bucket of its own; one not
+    // behind a trusted proxy cannot claim to be another.
+    EXPECT_EQ(submit(server.port(), "198.51.100.7, 203.0.113.2"), trusted ? 422 : 429);
+    EXPECT_EQ(submit(server.port(), "203.0.113.2"), 429);
+  }
+}
+
 TEST(ServerHttpTest, TheRoutesRefuseWhatTheyDoNotTake) {
   Api api;
   testing::RunningServer server(api.router, QuickLimits());
