@@ -43,3 +43,9 @@ if(ORMEN_BUILD_TESTS AND BUILD_TESTING)
   gtest_discover_tests(server_program_test WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES LABELS program DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endif()
+
+# The front's benchmark, run by hand (bench/server/table_reads.cpp).
+if(ORMEN_BUILD_BENCHMARKS)
+  add_executable(table_reads ${PROJECT_SOURCE_DIR}/bench/server/table_reads.cpp)
+  target_link_libraries(table_reads PRIVATE ormen_world_http)
+endif()

@@ -302,6 +302,20 @@ TEST(ServerHttpTest, AGameIsKeptAndReadBackAsJson) {
   EXPECT_EQ(cut.status, 422);
 }
 
+TEST(ServerHttpTest, AFullVerifierQueueAsksForTheGameAgainLater) {
+  Api api;
+  InProcessVerifier verifier(1, 0, kLongestGameFrames, &api.metrics);  // takes nothing
+  api.services->verify = [&verifier](std::string body, std::function<void(VerifyOutcome)> done) {
+    verifier.Verify(std::move(body), std::move(done));
+  };
+  testing::RunningServer server(api.router, QuickLimits());
+  const Reply busy =
+      Exchange(server.port(), Post("/api/games?name=Anna", Fixture("extrem-esc.txt")));
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.Header("retry-after"), "5");
+  EXPECT_NE(busy.body.find("later"), std::string::npos);
+}
+
 TEST(ServerHttpTest, ATableIsRevalidatedByItsETag) {
   Api api;
   testing::RunningServer server(api.router, QuickLimits());
