@@ -115,6 +115,13 @@ InProcessVerifier::~InProcessVerifier() {
   }
   ready_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  // What was still waiting is not verified: asked for again, as when full.
+  for (Job& job : queue_) {
+    VerifyOutcome busy;
+    busy.busy = true;
+    busy.reason = "the server is stopping: send it again later";
+    job.done(std::move(busy));
+  }
 }
 
 void InProcessVerifier::Verify(std::string body, std::function<void(VerifyOutcome)> done) {
@@ -138,7 +145,7 @@ void InProcessVerifier::Work() {
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [this] { return ending_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      if (ending_) return;
       job = std::move(queue_.front());
       queue_.pop_front();
     }

@@ -136,19 +136,17 @@ TEST(ServerHttpTest, SlowClientsAreClosedByTheRequestTimeWhileOthersAreAnswered)
   EXPECT_EQ(open, 0) << "slow connections still open after 20 s";
 }
 
-TEST(ServerHttpTest, ConnectionsOverTheLimitOfAnAddressAreClosedAtOnce) {
-  Api api;
-  HttpLimits limits = QuickLimits();
-  limits.connections_per_address = 4;
-  testing::RunningServer server(api.router, limits);
+// Four connections taken and answered, a fifth closed at once with nothing
+// said, then one more taken once one of the four is gone.
+void HoldsFourConnections(unsigned short port) {
   std::vector<int> held;
-  for (int i = 0; i < 4; ++i) held.push_back(Connect(server.port()));
+  for (int i = 0; i < 4; ++i) held.push_back(Connect(port));
   // Each held connection answered once: the server has taken all four.
   for (const int fd : held) {
     ASSERT_TRUE(testing::SendAll(fd, Get("/healthz")));
     EXPECT_EQ(testing::ReadReply(fd).status, 200);
   }
-  const int over = Connect(server.port());
+  const int over = Connect(port);
   bool closed = false;
   testing::SendAll(over, Get("/healthz"));
   const std::string bytes = testing::ReadFor(over, 5s, closed);
@@ -160,11 +158,23 @@ TEST(ServerHttpTest, ConnectionsOverTheLimitOfAnAddressAreClosedAtOnce) {
   // One gone, one more taken.
   bool answered = false;
   for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-    answered = Exchange(server.port(), Get("/healthz")).status == 200;
+    answered = Exchange(port, Get("/healthz")).status == 200;
     if (!answered) std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(answered);
   for (const int fd : held) ::close(fd);
+}
+
+TEST(ServerHttpTest, ConnectionsOverTheLimitAreClosedAtOnce) {
+  for (const bool per_address : {true, false}) {
+    SCOPED_TRACE(per_address ? "from one address" : "in all");
+    Api api;
+    HttpLimits limits = QuickLimits();
+    (per_address ? limits.connections_per_address : limits.connections) = 4;
+    testing::RunningServer server(api.router, limits, &api.metrics);
+    HoldsFourConnections(server.port());
+    EXPECT_GE(api.metrics.Value("ormen_http_connections_refused_total"), 1);
+  }
 }
 
 TEST(ServerHttpTest, SubmissionsOverTheBurstAreToldWhenToComeBack) {
