@@ -15,6 +15,13 @@ add_library(ormen_world_http STATIC
 target_include_directories(ormen_world_http PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(ormen_world_http PUBLIC Boost::headers nlohmann_json::nlohmann_json
                                               Threads::Threads)
+# Boost.Beast 1.74's parser, inlined under the sanitizers, draws a false
+# -Wmaybe-uninitialized from GCC 12 (inside boost::optional's storage).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/server/http_exchange.cpp
+                              ${PROJECT_SOURCE_DIR}/server/http_server.cpp
+                              PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
+endif()
 # Asio's own threads, no deprecated names.
 target_compile_definitions(ormen_world_http PUBLIC BOOST_ASIO_NO_DEPRECATED)
 
