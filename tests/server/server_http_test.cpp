@@ -11,6 +11,7 @@
 
 #include "programs/server_service.h"
 #include "server/api.h"
+#include "server/http_exchange.h"
 #include "server/static_files.h"
 #include "tests/server/http_test_support.h"
 
@@ -188,6 +189,31 @@ TEST(ServerHttpTest, SubmissionsOverTheBurstAreToldWhenToComeBack) {
   EXPECT_GE(std::stoi(limited.headers.at("retry-after")), 1);
   // The tables are read all the same.
   EXPECT_EQ(Exchange(server.port(), Get("/api/tables/latt")).status, 200);
+}
+
+TEST(ServerHttpTest, RequestBytesAreReadUnderTheListenersLimits) {
+  Api api;
+  const ExchangeLimits limits{1024, 4096};
+  struct Case {
+    std::string bytes;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {Get("/healthz"), 200},
+      {Get("/healthz").substr(0, 20), 0},  // the header not ended yet
+      {Get("/healthz", "X-Big: " + std::string(2000, 'a') + "\r\n"), 431},
+      {"POST /api/games HTTP/1.1\r\nHost: t\r\nContent-Length: 4097\r\n\r\n", 413},
+      {"POST /api/games HTTP/1.1\r\nHost: t\r\nContent-Length: 1\r\n"
+       "Content-Length: 2\r\n\r\nxx",
+       400},
+      {"GARBAGE\r\n\r\n", 400},
+      {"GET http://elsewhere/healthz HTTP/1.1\r\nHost: t\r\n\r\n", 400},
+      {Post("/api/games", "x", "text/csv"), 415},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.bytes.substr(0, 40));
+    EXPECT_EQ(AnswerBytes(row.bytes, api.router, limits).response.status, row.status);
+  }
 }
 
 TEST(ServerHttpTest, TheBucketsFillAgainAndAreForgottenFull) {
