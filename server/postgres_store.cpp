@@ -38,13 +38,17 @@ constexpr auto kMigrationAnswerTimeout = std::chrono::seconds(65);
 // keep open.
 constexpr std::size_t kLargestBatch = 256;
 constexpr std::size_t kMostReaders = 16;
+// From this offset on a table's page is read from the counts by score.
+constexpr int kFarPage = 1000;
 // The advisory lock that brings the schema up: any 64-bit number that no
 // other program sharing the database takes ("ormen-db" in ASCII).
 constexpr std::int64_t kSchemaLock = 0x6f726d656e2d6462;
 
 // The schema, a step each: kMigrations[n - 1] brings version n - 1 to n.
-// The versions and the columns' meanings are the SQLite store's. A
-// migration already shipped never changes; a new one is added at the end.
+// The versions and the columns' meanings are the SQLite store's; a name is
+// kept as its bytes, as SQLite keeps it (a text column would refuse bytes
+// that are not UTF-8). A migration already shipped never changes; a new
+// one is added at the end.
 constexpr const char* kMigrations[] = {
     // 1: the kept games, their replays, and the order of the tables: the
     // index on (difficulty, -score, id) gives a table's page in order, and
@@ -53,7 +57,7 @@ constexpr const char* kMigrations[] = {
 CREATE TABLE entries (
   id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
   difficulty smallint NOT NULL,
-  name text NOT NULL,
+  name bytea NOT NULL,
   score smallint NOT NULL,
   stage smallint NOT NULL,
   frames bigint NOT NULL,
@@ -101,12 +105,15 @@ struct Statement {
 
 // Every statement the store runs with values, prepared on each connection.
 constexpr Statement kStatements[] = {
+    // Keeps the game and its replay, and gives its id and date; nothing
+    // when the game was kept before.
     {"insert",
-     "INSERT INTO entries (difficulty, name, score, stage, frames, language, game_hash) "
-     "VALUES ($1::smallint, $2::text, $3::smallint, $4::smallint, $5::bigint, $6::text, "
-     "$7::text) ON CONFLICT (game_hash) DO NOTHING "
-     "RETURNING id, to_char(kept_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"},
-    {"insert_replay", "INSERT INTO replays (id, replay) VALUES ($1::bigint, $2::bytea)"},
+     "WITH kept AS (INSERT INTO entries (difficulty, name, score, stage, frames, language, "
+     "game_hash) VALUES ($1::smallint, $2::bytea, $3::smallint, $4::smallint, $5::bigint, "
+     "$6::text, $7::text) ON CONFLICT (game_hash) DO NOTHING RETURNING id, kept_at), "
+     "replay AS (INSERT INTO replays (id, replay) SELECT id, $8::bytea FROM kept) "
+     "SELECT id, to_char(kept_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') "
+     "FROM kept"},
     {"by_hash", "SELECT " ORMEN_ENTRY_COLUMNS " FROM entries WHERE game_hash = $1::text"},
     {"count",
      "INSERT INTO score_counts (difficulty, score, visible) VALUES ($1::smallint, $2::smallint, "
@@ -118,6 +125,19 @@ constexpr Statement kStatements[] = {
     {"table",
      "SELECT " ORMEN_ENTRY_COLUMNS " FROM entries WHERE difficulty = $1::smallint AND NOT hidden "
      "ORDER BY difficulty, (-score::integer), id LIMIT $2::bigint OFFSET $3::bigint"},
+    // A page far down a table: from the score its first entry has (the
+    // counts by score say which, and how many are above it) rather than
+    // past every entry above it.
+    {"table_far",
+     "WITH counted AS (SELECT score, visible, coalesce(sum(visible) OVER (ORDER BY score DESC "
+     "ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS above FROM score_counts "
+     "WHERE difficulty = $1::smallint AND visible > 0), "
+     "first AS (SELECT score, above FROM counted WHERE above + visible > $3::bigint "
+     "ORDER BY score DESC LIMIT 1) "
+     "SELECT " ORMEN_ENTRY_COLUMNS " FROM entries WHERE difficulty = $1::smallint AND NOT hidden "
+     "AND (-score::integer) >= (SELECT -score::integer FROM first) "
+     "ORDER BY difficulty, (-score::integer), id LIMIT $2::bigint "
+     "OFFSET (SELECT $3::bigint - above FROM first)"},
     {"version", "SELECT version FROM table_versions WHERE difficulty = $1::smallint"},
     {"find", "SELECT " ORMEN_ENTRY_COLUMNS " FROM entries WHERE id = $1::bigint"},
     {"replay", "SELECT replay FROM replays WHERE id = $1::bigint"},
@@ -150,6 +170,12 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 // read as anything but data.
 class Values {
  public:
+  Values() = default;
+  // Moved, never copied: the pointers it holds are to its own strings.
+  Values(Values&&) = default;
+  Values(const Values&) = delete;
+  Values& operator=(const Values&) = delete;
+
   Values& Number(std::int64_t value) {
     numbers_.push_back(std::to_string(value));
     values_.push_back(numbers_.back().c_str());
@@ -210,20 +236,6 @@ std::int64_t NumberAt(const PGresult* result, int row, int column) {
   return std::strtoll(PQgetvalue(result, row, column), nullptr, 10);
 }
 
-Entry EntryAt(const PGresult* result, int row) {
-  Entry entry;
-  entry.id = NumberAt(result, row, 0);
-  entry.difficulty = static_cast<std::int16_t>(NumberAt(result, row, 1));
-  entry.name = std::string(Field(result, row, 2));
-  entry.score = static_cast<std::int16_t>(NumberAt(result, row, 3));
-  entry.stage = static_cast<std::int16_t>(NumberAt(result, row, 4));
-  entry.frames = NumberAt(result, row, 5);
-  entry.language = std::string(Field(result, row, 6));
-  entry.date = std::string(Field(result, row, 7));
-  entry.hidden = Field(result, row, 8) == "t";
-  return entry;
-}
-
 // A bytea column read as text (PostgreSQL's hex form) as its bytes.
 std::string BytesAt(const PGresult* result, int row, int column) {
   std::size_t length = 0;
@@ -233,6 +245,20 @@ std::string BytesAt(const PGresult* result, int row, int column) {
   std::string out(reinterpret_cast<const char*>(bytes), length);
   PQfreemem(bytes);
   return out;
+}
+
+Entry EntryAt(const PGresult* result, int row) {
+  Entry entry;
+  entry.id = NumberAt(result, row, 0);
+  entry.difficulty = static_cast<std::int16_t>(NumberAt(result, row, 1));
+  entry.name = BytesAt(result, row, 2);
+  entry.score = static_cast<std::int16_t>(NumberAt(result, row, 3));
+  entry.stage = static_cast<std::int16_t>(NumberAt(result, row, 4));
+  entry.frames = NumberAt(result, row, 5);
+  entry.language = std::string(Field(result, row, 6));
+  entry.date = std::string(Field(result, row, 7));
+  entry.hidden = Field(result, row, 8) == "t";
+  return entry;
 }
 
 // One connection to the database, used by one thread at a time. Every
@@ -296,6 +322,70 @@ class Connection {
     if (Broken()) return nullptr;
     if (!PQsendQuery(connection_, sql)) return Failed();
     return Answer(limit);
+  }
+
+  // A statement of a pipeline: a prepared one by its name, or the store's
+  // own text.
+  struct Step {
+    const char* statement;
+    bool prepared;
+    Values values;
+  };
+
+  // Sends every step at once and then reads their answers (libpq's
+  // pipeline mode: one round trip for them all). An answer for each step,
+  // a failed one for each step after a failure (not run); fewer when the
+  // connection was lost.
+  std::vector<Result> Pipeline(const std::vector<Step>& steps) {
+    std::vector<Result> answers;
+    if (Broken()) return answers;
+    if (!PQenterPipelineMode(connection_)) {
+      Failed();
+      return answers;
+    }
+    for (const Step& step : steps) {
+      const Values& values = step.values;
+      const int sent =
+          step.prepared
+              ? PQsendQueryPrepared(connection_, step.statement, values.Count(), values.Pointers(),
+                                    values.Lengths(), values.Formats(), 0)
+              : PQsendQueryParams(connection_, step.statement, values.Count(), nullptr,
+                                  values.Pointers(), values.Lengths(), values.Formats(), 0);
+      if (!sent) {
+        Failed();
+        return answers;
+      }
+    }
+    if (!PQpipelineSync(connection_)) {
+      Failed();
+      return answers;
+    }
+    const Clock::time_point deadline = Clock::now() + kAnswerTimeout;
+    if (!Flush(deadline)) return answers;
+    std::vector<Result> read;
+    for (std::size_t step = 0; step <= steps.size(); ++step) {
+      Result answer;
+      if (!Next(deadline, answer) || answer == nullptr) {
+        broken_ = true;
+        return answers;
+      }
+      if (step == steps.size()) {
+        if (PQresultStatus(answer.get()) != PGRES_PIPELINE_SYNC) broken_ = true;
+        break;
+      }
+      // Each step's answer ends with a null one.
+      Result end;
+      if (!Next(deadline, end) || end != nullptr) {
+        broken_ = true;
+        return answers;
+      }
+      read.push_back(std::move(answer));
+    }
+    if (broken_ || !PQexitPipelineMode(connection_)) {
+      broken_ = true;
+      return answers;
+    }
+    return read;
   }
 
   // Ends a transaction that failed, leaving the connection usable.
@@ -368,23 +458,37 @@ class Connection {
     return ready > 0 || (ready < 0 && errno == EINTR);
   }
 
+  // Sends what libpq holds, reading what comes meanwhile; false (and
+  // broken) when the connection failed or `deadline` passed.
+  bool Flush(Clock::time_point deadline) {
+    for (;;) {
+      const int flushed = PQflush(connection_);
+      if (flushed == 0) return true;
+      if (flushed < 0) return Failed() != nullptr;
+      if (!Await(true, deadline)) return TimedOut() != nullptr;
+      if (!PQconsumeInput(connection_)) return Failed() != nullptr;
+    }
+  }
+
+  // The next result into `result` (null at the end of a statement's);
+  // false (and broken) when none came by `deadline`.
+  bool Next(Clock::time_point deadline, Result& result) {
+    while (PQisBusy(connection_)) {
+      if (!Await(false, deadline)) return TimedOut() != nullptr;
+      if (!PQconsumeInput(connection_)) return Failed() != nullptr;
+    }
+    result.reset(PQgetResult(connection_));
+    return true;
+  }
+
   // The answer to what was sent: its first failure, else its last result.
   Result Answer(Clock::duration limit) {
     const Clock::time_point deadline = Clock::now() + limit;
-    for (;;) {
-      const int flushed = PQflush(connection_);
-      if (flushed == 0) break;
-      if (flushed < 0) return Failed();
-      if (!Await(true, deadline)) return TimedOut();
-      if (!PQconsumeInput(connection_)) return Failed();
-    }
+    if (!Flush(deadline)) return nullptr;
     Result answer;
     for (;;) {
-      while (PQisBusy(connection_)) {
-        if (!Await(false, deadline)) return TimedOut();
-        if (!PQconsumeInput(connection_)) return Failed();
-      }
-      Result next(PQgetResult(connection_));
+      Result next;
+      if (!Next(deadline, next)) return nullptr;
       if (next == nullptr) break;
       if (answer == nullptr || Succeeded(answer)) answer = std::move(next);
     }
@@ -495,7 +599,7 @@ class PostgresStore final : public WorldStore {
     std::vector<Entry> entries;
     const bool read = Read([&](Connection& connection) {
       Result result = connection.Prepared(
-          "table",
+          offset < kFarPage ? "table" : "table_far",
           Values().Number(difficulty).Number(std::max(limit, 0)).Number(std::max(offset, 0)));
       if (!Succeeded(result)) return false;
       entries.clear();
@@ -730,20 +834,32 @@ class PostgresStore final : public WorldStore {
       }
       return;
     }
-    for (Pending* pending : batch) {
-      if (outcome != Outcome::kCommitted) {
-        pending->result = AddResult{StoreStatus::kUnavailable, {}, false, 0};
+    // The places, as the tables are now, all asked at once.
+    std::vector<Result> ranks;
+    if (outcome == Outcome::kCommitted && WriterReady()) {
+      std::vector<Connection::Step> steps;
+      steps.reserve(batch.size());
+      for (Pending* pending : batch) {
+        steps.push_back({"rank", true, Values()});
+        steps.back().values.Number(pending->result.entry.id);
+      }
+      ranks = writer_connection_->Pipeline(steps);
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      // Not kept, or kept but its place is not known: the caller tries
+      // again (and then finds it kept).
+      AddResult& result = batch[i]->result;
+      if (i >= ranks.size() || !Succeeded(ranks[i]) || PQntuples(ranks[i].get()) != 1) {
+        result = AddResult{StoreStatus::kUnavailable, {}, false, 0};
         continue;
       }
-      if (!WriterReady() ||
-          !Rank(*writer_connection_, pending->result.entry.id, pending->result.rank)) {
-        // Kept, but its place is not known: the caller tries again and
-        // finds it kept.
-        pending->result = AddResult{StoreStatus::kUnavailable, {}, false, 0};
-      }
+      result.rank = NumberAt(ranks[i].get(), 0, 0);
     }
   }
 
+  // One transaction for the batch in three round trips: its inserts, the
+  // earlier entries of the games kept before, then the counts and the
+  // commit.
   Outcome TryCommit(std::vector<Pending*>& batch) {
     if (!WriterReady()) return Outcome::kFailed;
     Connection& connection = *writer_connection_;
@@ -755,67 +871,99 @@ class PostgresStore final : public WorldStore {
       if (state.rfind("22", 0) == 0) return Outcome::kRefused;
       return Outcome::kFailed;
     };
-    Result result = connection.Run("BEGIN");
-    if (!Succeeded(result)) {
-      // A connection lost before anything was sent: another one may work.
-      return connection.Broken() ? Outcome::kAgain : failed(result);
-    }
-    std::map<std::pair<std::int16_t, std::int16_t>, std::int64_t> counted;  // kept by score
+    // The first failure among `answers` (or a lost connection).
+    const auto first_failure = [&](const std::vector<Result>& answers,
+                                   std::size_t steps) -> const Result* {
+      static const Result kLost;
+      if (answers.size() != steps) return &kLost;
+      for (const Result& answer : answers) {
+        if (!Succeeded(answer)) return &answer;
+      }
+      return nullptr;
+    };
+
+    std::vector<Connection::Step> steps;
+    steps.reserve(batch.size() + 1);
+    steps.push_back({"BEGIN", false, Values()});
     for (Pending* pending : batch) {
       const NewEntry& entry = *pending->entry;
-      result = connection.Prepared("insert", Values()
-                                                 .Number(entry.difficulty)
-                                                 .Bytes(entry.name)
-                                                 .Number(entry.score)
-                                                 .Number(entry.stage)
-                                                 .Number(entry.frames)
-                                                 .Bytes(entry.language)
-                                                 .Bytes(entry.game_hash));
-      if (!Succeeded(result)) return failed(result);
-      AddResult& added = pending->result;
+      steps.push_back({"insert", true, Values()});
+      steps.back()
+          .values.Number(entry.difficulty)
+          .Bytes(entry.name)
+          .Number(entry.score)
+          .Number(entry.stage)
+          .Number(entry.frames)
+          .Bytes(entry.language)
+          .Bytes(entry.game_hash)
+          .Bytes(entry.replay);
+    }
+    std::vector<Result> answers = connection.Pipeline(steps);
+    if (const Result* failure = first_failure(answers, steps.size())) {
+      // Nothing is committed yet: a lost connection may be an old one, and
+      // the next try makes a new one.
+      return connection.Broken() ? Outcome::kAgain : failed(*failure);
+    }
+    std::map<std::pair<std::int16_t, std::int16_t>, std::int64_t> counted;  // kept by score
+    std::vector<Pending*> kept_before;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const NewEntry& entry = *batch[i]->entry;
+      const PGresult* inserted = answers[i + 1].get();
+      AddResult& added = batch[i]->result;
       added = AddResult{};
-      if (PQntuples(result.get()) == 1) {
-        added.created = true;
-        added.entry.id = NumberAt(result.get(), 0, 0);
-        added.entry.date = std::string(Field(result.get(), 0, 1));
-        added.entry.difficulty = entry.difficulty;
-        added.entry.name = entry.name;
-        added.entry.score = entry.score;
-        added.entry.stage = entry.stage;
-        added.entry.frames = entry.frames;
-        added.entry.language = entry.language;
-        result = connection.Prepared("insert_replay",
-                                     Values().Number(added.entry.id).Bytes(entry.replay));
-        if (!Succeeded(result)) return failed(result);
-        ++counted[{entry.difficulty, entry.score}];
+      if (PQntuples(inserted) != 1) {
+        kept_before.push_back(batch[i]);
         continue;
       }
-      // Kept before (and committed, or earlier in this commit).
-      result = connection.Prepared("by_hash", Values().Bytes(entry.game_hash));
-      if (!Succeeded(result)) return failed(result);
-      if (PQntuples(result.get()) != 1) {
-        connection.RollBack();
-        return Outcome::kAgain;
-      }
-      added.entry = EntryAt(result.get(), 0);
+      added.created = true;
+      added.entry.id = NumberAt(inserted, 0, 0);
+      added.entry.date = std::string(Field(inserted, 0, 1));
+      added.entry.difficulty = entry.difficulty;
+      added.entry.name = entry.name;
+      added.entry.score = entry.score;
+      added.entry.stage = entry.stage;
+      added.entry.frames = entry.frames;
+      added.entry.language = entry.language;
+      ++counted[{entry.difficulty, entry.score}];
     }
-    // The counts in one order (the map's), then the change counts.
+
+    if (!kept_before.empty()) {
+      // Kept before (and committed, or earlier in this commit).
+      steps.clear();
+      for (Pending* pending : kept_before) {
+        steps.push_back({"by_hash", true, Values()});
+        steps.back().values.Bytes(pending->entry->game_hash);
+      }
+      answers = connection.Pipeline(steps);
+      if (const Result* failure = first_failure(answers, steps.size())) return failed(*failure);
+      for (std::size_t i = 0; i < kept_before.size(); ++i) {
+        if (PQntuples(answers[i].get()) != 1) {
+          connection.RollBack();
+          return Outcome::kAgain;
+        }
+        kept_before[i]->result.entry = EntryAt(answers[i].get(), 0);
+      }
+    }
+
+    // The counts in one order (the map's), then the change counts, then
+    // the commit.
+    steps.clear();
     std::set<std::int16_t> changed;
     for (const auto& [kept, added] : counted) {
-      result = connection.Prepared("count",
-                                   Values().Number(kept.first).Number(kept.second).Number(added));
-      if (!Succeeded(result)) return failed(result);
+      steps.push_back({"count", true, Values()});
+      steps.back().values.Number(kept.first).Number(kept.second).Number(added);
       changed.insert(kept.first);
     }
     for (std::int16_t difficulty : changed) {
-      result = connection.Prepared("count_change", Values().Number(difficulty));
-      if (!Succeeded(result)) return failed(result);
+      steps.push_back({"count_change", true, Values()});
+      steps.back().values.Number(difficulty);
     }
-    result = connection.Run("COMMIT");
-    if (!Succeeded(result)) {
+    steps.push_back({"COMMIT", false, Values()});
+    answers = connection.Pipeline(steps);
+    if (const Result* failure = first_failure(answers, steps.size())) {
       // The commit's fate is unknown when the connection was lost: nothing
       // is acknowledged, and a caller trying again finds the game kept.
-      return connection.Broken() ? Outcome::kFailed : failed(result);
+      return connection.Broken() ? Outcome::kFailed : failed(*failure);
     }
     return Outcome::kCommitted;
   }

@@ -244,6 +244,41 @@ TEST_F(PostgresStoreTest, ATableIsReadInPages) {
   EXPECT_TRUE(TableOf(*store_, 1).empty());
 }
 
+TEST_F(PostgresStoreTest, APageFarDownATableIsTheSameAsNearTheTop) {
+  // More entries than a near page reaches, many of equal scores, some
+  // hidden: a far page (read from the counts by score) holds what the
+  // whole table read from the top holds there.
+  constexpr int kEntries = 1300;
+  std::vector<NewEntry> entries;
+  for (int i = 0; i < kEntries; ++i)
+    entries.push_back(MakeEntry(i, 3, static_cast<std::int16_t>(i * 7 % 40)));
+  std::vector<std::thread> adders;
+  for (int part = 0; part < 4; ++part) {
+    adders.emplace_back([&, part] {
+      for (int i = part; i < kEntries; i += 4) store_->Add(entries[static_cast<std::size_t>(i)]);
+    });
+  }
+  for (std::thread& adder : adders) adder.join();
+  for (std::int64_t id = 5; id < kEntries; id += 97) ASSERT_TRUE(store_->SetHidden(id, true));
+  // The whole table in one page from the top.
+  const std::vector<Entry> whole = TableOf(*store_, 3, 2 * kEntries, 0);
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(kEntries - 14));
+  for (std::size_t i = 1; i < whole.size(); ++i) {
+    ASSERT_TRUE(whole[i - 1].score > whole[i].score ||
+                (whole[i - 1].score == whole[i].score && whole[i - 1].id < whole[i].id))
+        << i;
+  }
+  for (const int offset : {999, 1000, 1001, 1017, 1250, 1285, 1286, 1300, 5000}) {
+    SCOPED_TRACE(offset);
+    std::vector<std::int64_t> expected;
+    for (std::size_t i = static_cast<std::size_t>(offset); i < whole.size() && expected.size() < 30;
+         ++i) {
+      expected.push_back(whole[i].id);
+    }
+    EXPECT_EQ(IdsOf(TableOf(*store_, 3, 30, offset)), expected);
+  }
+}
+
 TEST_F(PostgresStoreTest, AHiddenEntryLeavesTheTableAndRanksAndComesBack) {
   const Entry top = store_->Add(MakeEntry(1, 1, 300)).entry;
   const Entry middle = store_->Add(MakeEntry(2, 1, 200)).entry;
@@ -301,6 +336,10 @@ TEST_F(PostgresStoreTest, NamesAndReplaysAreKeptByteForByte) {
       "Robert'); DROP TABLE entries;--",
       "tab\there\nnew line\x01\x1f\x7f",
       "\"quoted\" \\ back $1 %s",
+      // Not UTF-8, and a nought: no name the game's rules let through, but
+      // the store keeps what it is given.
+      "Caller\x80\xff"s,
+      "nought\0byte"s,
   };
   std::map<std::int64_t, std::pair<std::string, std::string>> kept;
   int seed = 0;
