@@ -56,3 +56,9 @@ if(ORMEN_BUILD_TESTS AND BUILD_TESTING AND TARGET ormen_world_store
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES)
 endif()
+
+# Its speed against a real server (by hand: build/postgres_store_bench).
+if(ORMEN_BUILD_BENCHMARKS AND TARGET ormen_postgres_cluster)
+  add_executable(postgres_store_bench ${PROJECT_SOURCE_DIR}/bench/server/postgres_store_bench.cpp)
+  target_link_libraries(postgres_store_bench PRIVATE ormen_world_postgres ormen_postgres_cluster)
+endif()
