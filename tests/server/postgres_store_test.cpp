@@ -11,10 +11,10 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -103,6 +103,19 @@ std::vector<std::int64_t> IdsOf(const std::vector<Entry>& entries) {
   return ids;
 }
 
+// A date as the stores give it: "2027-01-03T02:53:00Z".
+bool IsUtcDate(const std::string& date) {
+  const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+  if (date.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(date[i]))
+                        : date[i] != shape[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ExpectKeptAs(const Entry& entry, const NewEntry& sent) {
   EXPECT_EQ(entry.difficulty, sent.difficulty);
   EXPECT_EQ(entry.name, sent.name);
@@ -149,10 +162,7 @@ TEST_F(PostgresStoreTest, AKeptGameIsFoundWithItsReplayAndDate) {
   EXPECT_EQ(added.rank, 1);
   ExpectKeptAs(added.entry, sent);
   EXPECT_FALSE(added.entry.hidden);
-  EXPECT_TRUE(std::regex_match(
-      added.entry.date,
-      std::regex(R"(20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z)")))
-      << added.entry.date;
+  EXPECT_TRUE(IsUtcDate(added.entry.date)) << added.entry.date;
 
   const std::optional<Entry> found = store_->Find(added.entry.id);
   ASSERT_TRUE(found.has_value());
@@ -556,7 +566,16 @@ std::string Dump(const std::string& url) {
   while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) dump.append(buffer, got);
   const int status = pclose(pipe);
   if (status != 0) return "pg_dump failed: " + dump;
-  return std::regex_replace(dump, std::regex(R"(\\(un)?restrict [^\n]*)"), "");
+  std::string kept;
+  std::size_t start = 0;
+  while (start < dump.size()) {
+    std::size_t end = dump.find('\n', start);
+    end = end == std::string::npos ? dump.size() : end + 1;
+    const std::string line = dump.substr(start, end - start);
+    if (line.rfind("\\restrict ", 0) != 0 && line.rfind("\\unrestrict ", 0) != 0) kept += line;
+    start = end;
+  }
+  return kept;
 }
 
 TEST_F(PostgresStoreTest, ANewerSchemaIsRefusedAndLeftAsItIs) {
