@@ -32,14 +32,16 @@ if(ORMEN_BUILD_TESTS AND BUILD_TESTING)
     ORMEN_PG_TEMP="${PROJECT_SOURCE_DIR}/scripts/pg-temp" ORMEN_PG_BINDIR="${ORMEN_PG_BINDIR}")
   target_link_libraries(ormen_postgres_cluster PUBLIC PkgConfig::ORMEN_LIBPQ)
 
-  add_executable(postgres_store_test ${PROJECT_SOURCE_DIR}/tests/server/postgres_store_test.cpp)
-  target_link_libraries(postgres_store_test PRIVATE ormen_world_postgres ormen_postgres_cluster
-                                                    ormen_test_support GTest::gtest_main)
-  gtest_discover_tests(postgres_store_test
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    PROPERTIES LABELS program ENVIRONMENT "ORMEN_PG_BINDIR=${ORMEN_PG_BINDIR}"
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES)
+  foreach(postgres_test postgres_cluster_test postgres_store_test)
+    add_executable(${postgres_test} ${PROJECT_SOURCE_DIR}/tests/server/${postgres_test}.cpp)
+    target_link_libraries(${postgres_test} PRIVATE ormen_world_postgres ormen_postgres_cluster
+                                                   ormen_test_support GTest::gtest_main)
+    gtest_discover_tests(${postgres_test}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+      PROPERTIES LABELS program ENVIRONMENT "ORMEN_PG_BINDIR=${ORMEN_PG_BINDIR}"
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES)
+  endforeach()
 endif()
 
 # The stores' shared suite over PostgreSQL, through OpenWorldStore: with the

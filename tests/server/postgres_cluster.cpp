@@ -1,5 +1,6 @@
 #include "tests/server/postgres_cluster.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <spawn.h>
@@ -42,11 +43,16 @@ int RunProgram(const std::vector<std::string>& argv, std::string& output) {
   char buffer[4096];
   ssize_t got = 0;
   while ((got = read(pipe_ends[0], buffer, sizeof buffer)) != 0) {
-    if (got > 0) output.append(buffer, static_cast<std::size_t>(got));
+    if (got > 0) {
+      output.append(buffer, static_cast<std::size_t>(got));
+    } else if (errno != EINTR) {
+      break;
+    }
   }
   close(pipe_ends[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -105,6 +111,7 @@ PostgresCluster::PostgresCluster() {
   }
   watcher_pipe_ = pipe_ends[1];
   watcher_pid_ = pid;
+  owner_pid_ = getpid();
 
   std::string output;
   if (RunProgram({kPgTemp, "start", folder_}, output) != 0) {
@@ -117,8 +124,11 @@ PostgresCluster::PostgresCluster() {
 PostgresCluster::~PostgresCluster() {
   if (watcher_pipe_ < 0) return;
   close(watcher_pipe_);
+  // A process forked from the program has its copy of the cluster but
+  // not the watcher: only the program that made it waits for its removal.
+  if (getpid() != owner_pid_) return;
   int status = 0;
-  while (waitpid(watcher_pid_, &status, 0) < 0) {
+  while (waitpid(watcher_pid_, &status, 0) < 0 && errno == EINTR) {
   }
 }
 

@@ -45,6 +45,7 @@ class PostgresCluster {
   std::string error_;
   int watcher_pipe_ = -1;  // its closing tells the watcher to remove the cluster
   int watcher_pid_ = -1;
+  int owner_pid_ = -1;  // the program that made it
   int databases_made_ = 0;
 };
 
