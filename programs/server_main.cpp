@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "server/metrics.h"
 #include "server/router.h"
 #include "server/token_buckets.h"
+#include "server/verify.h"
 
 namespace {
 
@@ -37,8 +40,12 @@ const char* kUsage =
     "  -l, --listen HOST:PORT        the address to listen on (default 127.0.0.1:8080;\n"
     "                                an IPv6 address in brackets, port 0 a free one)\n"
     "      --threads N               threads answering requests (default: the cores)\n"
-    "      --verify-threads N        threads verifying submissions (default: the cores)\n"
-    "      --verify-queue N          submissions waiting at most (default 256)\n"
+    "      --verify-threads N        sandboxed worker processes verifying submissions\n"
+    "                                (default: the cores)\n"
+    "      --verify-queue N          submissions waiting for a worker at most (default 256;\n"
+    "                                more are answered 503 with Retry-After: 2)\n"
+    "      --verify-time SECONDS     one verification's time at most (default 10)\n"
+    "      --verify-memory MIB       a worker's address space at most (default 512)\n"
     "      --longest-game FRAMES     the longest game the table takes (default 432000)\n"
     "      --header-limit BYTES      a request's header at most (default 8192)\n"
     "      --body-limit BYTES        a request's body at most (default 1048576)\n"
@@ -137,6 +144,8 @@ enum Option {
   kThreads = 1000,
   kVerifyThreads,
   kVerifyQueue,
+  kVerifyTime,
+  kVerifyMemory,
   kLongestGame,
   kHeaderLimit,
   kBodyLimit,
@@ -188,7 +197,8 @@ int Serve(Settings& settings) {
   return 0;
 }
 
-int Command(const std::string& db, const std::vector<std::string>& words) {
+int Command(const ServiceSettings& settings, const std::vector<std::string>& words) {
+  const std::string& db = settings.db;
   const std::string& command = words[0];
   long id = 0;
   if (command == "hide" || command == "unhide") {
@@ -216,11 +226,13 @@ int Command(const std::string& db, const std::vector<std::string>& words) {
   }
   long kept = 0;
   long failed = 0;
+  const VerifyLimits limits{.longest_game_frames = settings.longest_frames};
   store->ForEach([&](const Entry& entry, const std::string& replay) {
     ++kept;
-    const Verdict verdict = VerifyBodyHere(replay, kLongestGameFrames);
+    const Verdict verdict = VerifySubmission(replay, limits);
     if (verdict.kind == VerdictKind::kVerified && verdict.score == entry.score &&
-        verdict.difficulty == entry.difficulty)
+        verdict.difficulty == entry.difficulty && verdict.stage == entry.stage &&
+        verdict.frames == entry.frames)
       return;
     ++failed;
     std::string reasons;
@@ -247,6 +259,8 @@ int main(int argc, char** argv) {
       {"threads", required_argument, nullptr, kThreads},
       {"verify-threads", required_argument, nullptr, kVerifyThreads},
       {"verify-queue", required_argument, nullptr, kVerifyQueue},
+      {"verify-time", required_argument, nullptr, kVerifyTime},
+      {"verify-memory", required_argument, nullptr, kVerifyMemory},
       {"longest-game", required_argument, nullptr, kLongestGame},
       {"header-limit", required_argument, nullptr, kHeaderLimit},
       {"body-limit", required_argument, nullptr, kBodyLimit},
@@ -303,6 +317,16 @@ int main(int argc, char** argv) {
         if (!Whole(optarg, 1, 1'000'000, number))
           return refuse("--verify-queue: a number from 1 to 1000000");
         settings.service.verify_queue = static_cast<std::size_t>(number);
+        break;
+      case kVerifyTime:
+        if (!Real(optarg, 0.01, 86400, real))
+          return refuse("--verify-time: a number of seconds above 0");
+        settings.service.verify_time = std::chrono::milliseconds(static_cast<long>(real * 1000));
+        break;
+      case kVerifyMemory:
+        if (!Whole(optarg, 64, 1 << 20, number))
+          return refuse("--verify-memory: a number of MiB from 64");
+        settings.service.verify_memory = static_cast<std::uint64_t>(number) << 20;
         break;
       case kLongestGame:
         if (!Whole(optarg, 1, 100'000'000, number))
@@ -370,7 +394,7 @@ int main(int argc, char** argv) {
   }
   if (optind < argc) {
     const std::vector<std::string> words(argv + optind, argv + argc);
-    return Command(settings.service.db, words);
+    return Command(settings.service, words);
   }
   return Serve(settings);
 }

@@ -1,185 +1,145 @@
 #include "programs/server_service.h"
 
-#include <openssl/evp.h>
-
 #include <chrono>
-#include <cstdio>
-
-#include "app/watch.h"
-#include "platform/machine/language.h"
-#include "platform/machine/text.h"
-#include "programs/replay_check.h"
-#include "records/name_entry_step.h"
-#include "replay/replay_format.h"
+#include <thread>
+#include <utility>
 
 namespace ormen::world {
 namespace {
 
-std::string Sha256Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string hex;
-  char pair[3];
-  for (unsigned int i = 0; i < size; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A store whose writes and table reads are timed for /metrics: their time
+// summed and counted by what was done.
+class TimedStore : public WorldStore {
+ public:
+  TimedStore(std::unique_ptr<WorldStore> store, Metrics& metrics)
+      : store_(std::move(store)), metrics_(metrics) {
+    metrics_.Describe("ormen_store_seconds_total", "counter",
+                      "Time spent in the store, by operation (add, table).");
+    metrics_.Describe("ormen_store_operations_total", "counter",
+                      "Operations of the store, by operation (add, table).");
   }
-  return hex;
+
+  AddResult Add(const NewEntry& entry) override {
+    const Clock::time_point start = Clock::now();
+    AddResult result = store_->Add(entry);
+    Count("add", start);
+    return result;
+  }
+  std::vector<Entry> Table(std::int16_t difficulty, int limit, int offset,
+                           StoreStatus& status) override {
+    const Clock::time_point start = Clock::now();
+    std::vector<Entry> entries = store_->Table(difficulty, limit, offset, status);
+    Count("table", start);
+    return entries;
+  }
+  std::optional<std::int64_t> TableVersion(std::int16_t difficulty) override {
+    return store_->TableVersion(difficulty);
+  }
+  std::optional<Entry> Find(std::int64_t id) override { return store_->Find(id); }
+  std::optional<std::string> ReplayOf(std::int64_t id) override { return store_->ReplayOf(id); }
+  std::int64_t RankOf(const Entry& entry) override { return store_->RankOf(entry); }
+  bool SetHidden(std::int64_t id, bool hidden) override { return store_->SetHidden(id, hidden); }
+  void ForEach(const std::function<void(const Entry&, const std::string& replay)>& visit) override {
+    store_->ForEach(visit);
+  }
+
+ private:
+  void Count(const char* operation, Clock::time_point start) {
+    const std::string labels = std::string("operation=\"") + operation + "\"";
+    metrics_.Add("ormen_store_seconds_total", labels, SecondsSince(start));
+    metrics_.Add("ormen_store_operations_total", labels);
+  }
+
+  std::unique_ptr<WorldStore> store_;
+  Metrics& metrics_;
+};
+
+const char* OutcomeLabel(const WorkerAnswer& answer) {
+  switch (answer.kind) {
+    case WorkerAnswerKind::kTimedOut:
+      return "timed_out";
+    case WorkerAnswerKind::kWorkerDied:
+      return "worker_died";
+    case WorkerAnswerKind::kDone:
+      break;
+  }
+  switch (answer.verdict.kind) {
+    case VerdictKind::kVerified:
+      return "verified";
+    case VerdictKind::kNotVerified:
+      return "not_verified";
+    case VerdictKind::kRefused:
+      break;
+  }
+  return "refused";
+}
+
+void DescribePool(Metrics& metrics, const std::shared_ptr<WorkerPool>& pool) {
+  metrics.Describe("ormen_verifications_total", "counter",
+                   "Submissions verified, by outcome (verified, not_verified, refused, "
+                   "timed_out, worker_died, queue_full).");
+  metrics.Describe("ormen_verification_seconds_total", "counter",
+                   "Time the workers spent verifying submissions.");
+  metrics.Describe("ormen_verify_queue_depth", "gauge", "Submissions waiting for a worker.");
+  metrics.Describe("ormen_verify_busy_workers", "gauge", "Workers verifying a submission now.");
+  metrics.Describe("ormen_verify_workers_started_total", "counter",
+                   "Verifying workers started, the first ones included.");
+  metrics.Describe("ormen_verify_workers_died_total", "counter",
+                   "Verifying workers that died with a submission.");
+  metrics.Describe("ormen_verify_workers_timed_out_total", "counter",
+                   "Verifying workers ended for taking longer than the time limit.");
+  metrics.AddCollector([weak = std::weak_ptr<WorkerPool>(pool)](Metrics& figures) {
+    const std::shared_ptr<WorkerPool> pool = weak.lock();
+    if (!pool) return;
+    const WorkerPoolStats stats = pool->Stats();
+    figures.Set("ormen_verify_queue_depth", "", static_cast<double>(stats.queued));
+    figures.Set("ormen_verify_busy_workers", "", static_cast<double>(stats.busy));
+    figures.Set("ormen_verify_workers_started_total", "", static_cast<double>(stats.started));
+    figures.Set("ormen_verify_workers_died_total", "", static_cast<double>(stats.died));
+    figures.Set("ormen_verify_workers_timed_out_total", "", static_cast<double>(stats.timed_out));
+  });
 }
 
 }  // namespace
 
-Verdict VerifyBodyHere(const std::string& body, long longest_frames) {
-  Verdict verdict;
-  Replay replay;
-  std::string error;
-  if (!LoadReplayText("replay", body, replay, error)) {
-    verdict.kind = VerdictKind::kRefused;
-    verdict.reasons.push_back(error);
-    return verdict;
+VerifyOutcome OutcomeOfAnswer(const WorkerAnswer& answer) {
+  VerifyOutcome outcome;
+  if (answer.kind == WorkerAnswerKind::kWorkerDied) {
+    outcome.busy = true;
+    outcome.retry_after = kWorkerDiedRetrySeconds;
+    outcome.reason = (answer.verdict.reasons.empty() ? std::string("the verifying worker died")
+                                                     : answer.verdict.reasons.front()) +
+                     ": send it again later";
+    return outcome;
   }
-  if (std::string note = VersionNote("replay", replay); !note.empty())
-    verdict.reasons.push_back(note);
-  if (replay.cut) verdict.reasons.push_back("replay: the game was cut in its middle");
-  if (replay.frames > longest_frames)
-    verdict.reasons.push_back("replay: longer than the table takes (" +
-                              std::to_string(replay.frames) + " frames, at most " +
-                              std::to_string(longest_frames) + ")");
-  if (!verdict.reasons.empty()) {
-    verdict.kind = VerdictKind::kRefused;
-    return verdict;
-  }
-  const std::vector<std::string> differences = CheckDifferences(replay, CheckReplay(replay));
-  verdict.kind = differences.empty() ? VerdictKind::kVerified : VerdictKind::kNotVerified;
-  verdict.reasons = differences;
-  verdict.difficulty = replay.difficulty;
-  verdict.score = replay.score;
-  verdict.stage = replay.stage;
-  verdict.frames = replay.frames;
-  verdict.language = std::string(LanguageCode(replay.language));
-  // The names of the table the game started from only label it: play never
-  // reads them.
-  Replay deciding = replay;
-  deciding.names = {};
-  verdict.game_hash = Sha256Hex(WriteReplay(deciding));
-  return verdict;
+  // Done, or out of time: the pool's verdict for a game that took too long
+  // is a refusal with its reason.
+  outcome.verdict = answer.verdict;
+  return outcome;
 }
 
-std::optional<std::string> NameByEntryRules(const std::string& name, std::string& error) {
-  if (!IsWellFormedUtf8(name)) {
-    error = "not UTF-8";
-    return std::nullopt;
-  }
-  const Text typed = Cp437(name);
-  NameEntryState state;
-  const RecentNames none{};
-  for (const char key : typed) {
-    const std::size_t before = state.name.size();
-    state = NameEntryStep(state, Text(1, key), none).state;
-    if (state.name.size() != before + 1) {
-      error = before >= 16 ? "longer than 16 characters"
-                           : "only the letters a to z, å, ä, ö and the blank";
-      return std::nullopt;
-    }
-  }
-  if (typed.size() != state.name.size() || state.name.empty() ||
-      state.name.find_first_not_of(' ') == Text::npos) {
-    error = "empty";
-    return std::nullopt;
-  }
-  return ToUtf8(state.name);
-}
-
-InProcessVerifier::InProcessVerifier(int threads, std::size_t queue, long longest_frames,
-                                     Metrics* metrics)
-    : queue_limit_(queue), longest_frames_(longest_frames), metrics_(metrics) {
-  if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  if (metrics_ != nullptr) {
-    metrics_->Describe("ormen_verifications_total", "counter", "Submissions verified, by verdict.");
-    metrics_->Describe("ormen_verification_seconds_total", "counter",
-                       "Time spent verifying submissions.");
-    metrics_->Describe("ormen_verify_queue_depth", "gauge", "Submissions waiting to be verified.");
-    metrics_->AddCollector([this](Metrics& figures) {
-      std::lock_guard lock(mutex_);
-      figures.Set("ormen_verify_queue_depth", "", static_cast<double>(queue_.size()));
-    });
-  }
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-}
-
-InProcessVerifier::~InProcessVerifier() {
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  ready_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-  // What was still waiting is not verified: asked for again, as when full.
-  for (Job& job : queue_) {
-    VerifyOutcome busy;
-    busy.busy = true;
-    busy.reason = "the server is stopping: send it again later";
-    job.done(std::move(busy));
-  }
-}
-
-void InProcessVerifier::Verify(std::string body, std::function<void(VerifyOutcome)> done) {
-  {
-    std::lock_guard lock(mutex_);
-    if (queue_.size() < queue_limit_ && !ending_) {
-      queue_.push_back({std::move(body), std::move(done)});
-      ready_.notify_one();
-      return;
-    }
-  }
-  VerifyOutcome busy;
-  busy.busy = true;
-  busy.reason = "too many games are being verified: send it again later";
-  done(std::move(busy));
-}
-
-void InProcessVerifier::Work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return ending_ || !queue_.empty(); });
-      if (ending_) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    const auto start = std::chrono::steady_clock::now();
-    VerifyOutcome outcome;
-    outcome.verdict = VerifyBodyHere(job.body, longest_frames_);
-    if (metrics_ != nullptr) {
-      const char* kind = outcome.verdict.kind == VerdictKind::kVerified  ? "verified"
-                         : outcome.verdict.kind == VerdictKind::kRefused ? "refused"
-                                                                         : "not_verified";
-      metrics_->Add("ormen_verifications_total", std::string("verdict=\"") + kind + "\"");
-      metrics_->Add(
-          "ormen_verification_seconds_total", "",
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    job.done(std::move(outcome));
-  }
+std::optional<std::string> NameForTable(const std::string& name, std::string& error) {
+  std::string kept = NameByGameRules(name, error);
+  if (kept.empty()) return std::nullopt;
+  return kept;
 }
 
 std::unique_ptr<WorldStore> OpenStore(const std::string& db, std::string& error) {
-#ifdef ORMEN_SERVER_HAS_STORE
   return OpenWorldStore(db, error);
-#else
-  // The stores are not in this build yet: nothing can be kept.
-  error = db + ": this build has no store";
-  return nullptr;
-#endif
 }
 
 std::unique_ptr<Service> BuildService(const ServiceSettings& settings, Metrics& metrics,
                                       std::string& error) {
   auto service = std::make_unique<Service>();
-  service->store = OpenStore(settings.db, error);
-  if (!service->store) return nullptr;
+  std::unique_ptr<WorldStore> store = OpenStore(settings.db, error);
+  if (!store) return nullptr;
+  service->store = std::make_unique<TimedStore>(std::move(store), metrics);
   if (!settings.web.empty()) {
     service->files = std::make_unique<StaticFiles>(settings.web);
     if (!service->files->ok()) {
@@ -187,15 +147,46 @@ std::unique_ptr<Service> BuildService(const ServiceSettings& settings, Metrics& 
       return nullptr;
     }
   }
-  service->verifier = std::make_unique<InProcessVerifier>(
-      settings.verify_threads, settings.verify_queue, settings.longest_frames, &metrics);
+  WorkerPoolOptions options;
+  options.worker_program =
+      settings.worker_program.empty() ? DefaultWorkerProgram() : settings.worker_program;
+  options.workers = settings.verify_threads > 0
+                        ? settings.verify_threads
+                        : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  options.queue_capacity = settings.verify_queue;
+  options.job_time_limit = settings.verify_time;
+  options.limits.address_space_bytes = settings.verify_memory;
+  options.verify.longest_game_frames = settings.longest_frames;
+  std::unique_ptr<WorkerPool> pool = WorkerPool::Start(std::move(options), error);
+  if (!pool) return nullptr;
+  service->pool = std::move(pool);
+  DescribePool(metrics, service->pool);
+
   service->api = std::make_shared<ApiServices>();
   service->api->store = service->store.get();
-  InProcessVerifier* verifier = service->verifier.get();
-  service->api->verify = [verifier](std::string body, std::function<void(VerifyOutcome)> done) {
-    verifier->Verify(std::move(body), std::move(done));
+  WorkerPool* workers = service->pool.get();
+  Metrics* figures = &metrics;
+  service->api->verify = [workers, figures](std::string body,
+                                            std::function<void(VerifyOutcome)> done) {
+    // Submit keeps `done` only when it takes the job; a full queue leaves it
+    // here to answer.
+    auto answer = std::make_shared<std::function<void(VerifyOutcome)>>(std::move(done));
+    const bool taken = workers->Submit(std::move(body), [answer, figures](WorkerAnswer reply) {
+      figures->Add("ormen_verifications_total",
+                   std::string("outcome=\"") + OutcomeLabel(reply) + "\"");
+      figures->Add("ormen_verification_seconds_total", "",
+                   std::chrono::duration<double>(reply.working).count());
+      (*answer)(OutcomeOfAnswer(reply));
+    });
+    if (taken) return;
+    figures->Add("ormen_verifications_total", "outcome=\"queue_full\"");
+    VerifyOutcome busy;
+    busy.busy = true;
+    busy.retry_after = kFullQueueRetrySeconds;
+    busy.reason = "too many games are being verified: send it again later";
+    (*answer)(std::move(busy));
   };
-  service->api->name_rule = NameByEntryRules;
+  service->api->name_rule = NameForTable;
   return service;
 }
 

@@ -1,83 +1,63 @@
 // What ormen-server serves with, built from its settings: the store, the
-// verification of submissions, the game's name rules, the page's files. This
-// is the one place the server's parts are put together; a part built
-// elsewhere (the worker pool, the stores) is wired in here alone.
+// verification of submissions in the pool of sandboxed workers, the game's
+// name rules, the page's files. This is the one place the server's parts
+// are put together.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
+#include <chrono>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "server/api.h"
 #include "server/metrics.h"
 #include "server/static_files.h"
 #include "server/verdict.h"
+#include "server/verify.h"
+#include "server/worker_pool.h"
 #include "server/world_store.h"
 
 namespace ormen::world {
 
-// The longest game the table takes: two hours at 60 frames a second.
-inline constexpr long kLongestGameFrames = 2L * 60 * 60 * 60;
+// How long a client told the queue is full waits before it sends the game
+// again: the queue drains at the pool's pace, many games a second on each
+// core, so a couple of seconds finds room without a client hammering.
+inline constexpr int kFullQueueRetrySeconds = 2;
+// A worker that died is replaced at once: its game may come back soon.
+inline constexpr int kWorkerDiedRetrySeconds = 1;
 
-// A submission verified in this process with the game's own check
-// (programs/replay_check.h: the replay read, then played in Check mode on a
-// headless display), on `threads` threads behind a queue of at most `queue`
-// bodies. Stands in until verification runs in a pool of sandboxed worker
-// processes.
-class InProcessVerifier {
- public:
-  InProcessVerifier(int threads, std::size_t queue, long longest_frames, Metrics* metrics);
-  ~InProcessVerifier();
-  void Verify(std::string body, std::function<void(VerifyOutcome)> done);
+// What a worker's answer is for the API: the verdict when it was done; a
+// refusal with the pool's reason when it took too long (422, it would take
+// as long again); busy when the worker died (503, send it again).
+VerifyOutcome OutcomeOfAnswer(const WorkerAnswer& answer);
 
- private:
-  struct Job {
-    std::string body;
-    std::function<void(VerifyOutcome)> done;
-  };
-  void Work();
-
-  const std::size_t queue_limit_;
-  const long longest_frames_;
-  Metrics* const metrics_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Job> queue_;
-  bool ending_ = false;
-  std::vector<std::thread> threads_;
-};
-
-// The verdict of one body, in the calling thread.
-Verdict VerifyBodyHere(const std::string& body, long longest_frames);
-
-// A name through the game's own name entry (records/name_entry_step.h):
-// each character typed as a key; refused when one is not taken, when it is
-// empty or longer than 16. What the game would show, back in UTF-8.
-std::optional<std::string> NameByEntryRules(const std::string& name, std::string& error);
+// A name through the game's name rules (NameByGameRules), as the API takes it.
+std::optional<std::string> NameForTable(const std::string& name, std::string& error);
 
 struct ServiceSettings {
   std::string db;          // a SQLite file's path or a postgresql:// URL
   std::string web;         // the page's folder, "" for none
-  int verify_threads = 0;  // 0: the cores
+  int verify_threads = 0;  // workers; 0: the cores
   std::size_t verify_queue = 256;
-  long longest_frames = kLongestGameFrames;
+  std::chrono::milliseconds verify_time = WorkerPoolOptions{}.job_time_limit;
+  std::uint64_t verify_memory = WorkerLimits{}.address_space_bytes;
+  long longest_frames = kDefaultLongestGameFrames;
+  std::string worker_program;  // "" for DefaultWorkerProgram()
 };
 
 struct Service {
-  std::unique_ptr<WorldStore> store;
-  std::unique_ptr<InProcessVerifier> verifier;
+  std::unique_ptr<WorldStore> store;  // timed for /metrics
+  std::shared_ptr<WorkerPool> pool;
   std::shared_ptr<ApiServices> api;
   std::unique_ptr<StaticFiles> files;
+  // The pool goes first: what it still holds is answered through the store.
+  ~Service() { pool.reset(); }
 };
 
-// Builds the service; null with a one-line `error` when it cannot (the
-// database cannot be opened, the page's folder not read).
+// Builds the service, its figures shown through `metrics` (which outlives
+// it); null with a one-line `error` when it cannot (the database cannot be
+// opened, the page's folder not read, the workers not started).
 std::unique_ptr<Service> BuildService(const ServiceSettings& settings, Metrics& metrics,
                                       std::string& error);
 

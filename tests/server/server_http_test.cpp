@@ -13,6 +13,7 @@
 #include "server/api.h"
 #include "server/http_exchange.h"
 #include "server/static_files.h"
+#include "server/verify.h"
 #include "tests/server/http_test_support.h"
 
 namespace ormen::world {
@@ -31,10 +32,10 @@ struct Api {
     services->store = &store;
     services->verify = [](std::string body, std::function<void(VerifyOutcome)> done) {
       VerifyOutcome outcome;
-      outcome.verdict = VerifyBodyHere(body, kLongestGameFrames);
+      outcome.verdict = VerifySubmission(body, VerifyLimits{});
       done(std::move(outcome));
     };
-    services->name_rule = NameByEntryRules;
+    services->name_rule = NameForTable;
     AddApiRoutes(router, services);
     AddOperatorRoutes(router, &metrics);
   }
@@ -336,20 +337,6 @@ TEST(ServerHttpTest, AGameIsKeptAndReadBackAsJson) {
   const Reply cut =
       Exchange(server.port(), Post("/api/games?name=Anna", Fixture("mellan-cut.txt")));
   EXPECT_EQ(cut.status, 422);
-}
-
-TEST(ServerHttpTest, AFullVerifierQueueAsksForTheGameAgainLater) {
-  Api api;
-  InProcessVerifier verifier(1, 0, kLongestGameFrames, &api.metrics);  // takes nothing
-  api.services->verify = [&verifier](std::string body, std::function<void(VerifyOutcome)> done) {
-    verifier.Verify(std::move(body), std::move(done));
-  };
-  testing::RunningServer server(api.router, QuickLimits());
-  const Reply busy =
-      Exchange(server.port(), Post("/api/games?name=Anna", Fixture("extrem-esc.txt")));
-  EXPECT_EQ(busy.status, 503);
-  EXPECT_EQ(busy.Header("retry-after"), "5");
-  EXPECT_NE(busy.body.find("later"), std::string::npos);
 }
 
 TEST(ServerHttpTest, ATableIsRevalidatedByItsETag) {
