@@ -240,8 +240,9 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
 
   std::mt19937 random(settings.seed);
   const bool database_mode = settings.stop_database && settings.start_database;
-  const int per_cycle =
-      std::max<int>(1, static_cast<int>(settings.games.size()) / (settings.cycles + 2));
+  // Half the games, on average, acknowledged in the cycles, so that every
+  // cycle has new ones in flight.
+  const int per_cycle = std::max<int>(1, static_cast<int>(settings.games.size()) / settings.cycles);
   std::vector<std::thread> clients;
   for (int i = 0; i < settings.clients; ++i) clients.emplace_back(client, settings.seed * 97 + i);
   auto all_acked = [&] {
@@ -272,7 +273,7 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
   for (int cycle = 0; started && cycle < settings.cycles && !all_acked(); ++cycle) {
     // Killed (or its database stopped) with submissions in flight: after a
     // random number of acknowledgements in this cycle, and a few ms more.
-    wait_acks(1 + static_cast<int>(random() % static_cast<unsigned>(2 * per_cycle)), 60s);
+    wait_acks(1 + static_cast<int>(random() % static_cast<unsigned>(per_cycle)), 60s);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     ++outcome.cycles;
     if (database_mode) {
