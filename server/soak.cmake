@@ -6,6 +6,10 @@ if(ORMEN_BUILD_BENCHMARKS AND TARGET ormen_test_support)
   # Real games of the player bot, written to a folder.
   add_executable(make_games ${PROJECT_SOURCE_DIR}/bench/server/make_games.cpp)
   target_link_libraries(make_games PRIVATE ormen_test_support)
+  # The nothing-lost check at length (scripts/soak-server runs it).
+  add_executable(nothing_lost ${PROJECT_SOURCE_DIR}/bench/server/nothing_lost.cpp)
+  target_link_libraries(nothing_lost PRIVATE ormen_world_store ormen_world_http ormen_test_support)
+  add_dependencies(nothing_lost ormen-server make_games)
 endif()
 
 if(ORMEN_BUILD_TESTS AND BUILD_TESTING)
