@@ -10,6 +10,12 @@ if(ORMEN_BUILD_BENCHMARKS AND TARGET ormen_test_support)
   add_executable(nothing_lost ${PROJECT_SOURCE_DIR}/bench/server/nothing_lost.cpp)
   target_link_libraries(nothing_lost PRIVATE ormen_world_store ormen_world_http ormen_test_support)
   add_dependencies(nothing_lost ormen-server make_games)
+  # Durable verified submissions through the real server, with the
+  # verification's limit in-process beside them.
+  add_executable(submissions ${PROJECT_SOURCE_DIR}/bench/server/submissions.cpp)
+  target_link_libraries(submissions PRIVATE ormen_world_verify ormen_world_http ormen_test_support)
+  add_dependencies(submissions ormen-server ormen-verify-worker)
+  target_compile_definitions(submissions PRIVATE ORMEN_SERVER_PROGRAM="$<TARGET_FILE:ormen-server>")
 endif()
 
 if(ORMEN_BUILD_TESTS AND BUILD_TESTING)
