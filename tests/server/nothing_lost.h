@@ -270,7 +270,8 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
   };
 
   bool started = start();
-  for (int cycle = 0; started && cycle < settings.cycles && !all_acked(); ++cycle) {
+  // Once every game is acknowledged, the cycles go on with games sent again.
+  for (int cycle = 0; started && cycle < settings.cycles; ++cycle) {
     // Killed (or its database stopped) with submissions in flight: after a
     // random number of acknowledgements in this cycle, and a few ms more.
     wait_acks(1 + static_cast<int>(random() % static_cast<unsigned>(per_cycle)), 60s);
@@ -281,6 +282,8 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
       std::this_thread::sleep_for(settings.database_down);
       if (!server->Running()) fault("the server ended while its database was gone");
       if (!settings.start_database()) fault("the database did not start again");
+      // Served with its database again for a while before the next stop.
+      std::this_thread::sleep_for(settings.database_down);
       if (!server->Running()) {
         fault("the server ended while its database was gone");
         started = start();
