@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,6 +35,35 @@
 #include "tests/server/http_test_support.h"
 
 namespace ormen::world::testing {
+
+// The processes whose parent is `pid` (the server's verification workers).
+inline std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    char state = 0;
+    long parent = 0;
+    if (close != std::string::npos &&
+        std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == pid)
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return children;
+}
+
+// True while `pid` runs (a zombie no one reaps has ended).
+inline bool Alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
 
 // ormen-server as a child process listening on a free loopback port.
 class ServerProcess {
@@ -290,9 +321,19 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
       }
     } else {
       port = 0;
+      const std::vector<pid_t> workers = ChildrenOf(server->pid());
       ::kill(server->pid(), SIGKILL);
       server->Wait();
       started = start();
+      // The killed server's workers end by themselves once their socket
+      // closes (a verification in hand finished first).
+      for (const pid_t worker : workers) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (Alive(worker) && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(5ms);
+        if (Alive(worker))
+          fault("worker " + std::to_string(worker) + " of a killed server still runs");
+      }
     }
     if (settings.note)
       settings.note("cycle " + std::to_string(cycle + 1) + ": " + std::to_string(acks) + " of " +
