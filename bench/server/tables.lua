@@ -5,25 +5,17 @@
 --   build/ormen-server --db FILE --listen 127.0.0.1:8080 --threads 8 &
 --   wrk -t 8 -c 64 -d 10s --latency -s bench/server/tables.lua http://127.0.0.1:8080
 --
--- wrk prints reads a second (Requests/sec) and the latencies' percentiles;
--- done() adds the answers that were not 200.
+-- wrk prints reads a second (Requests/sec), the latencies' percentiles and,
+-- when there were any, the answers that were not 2xx or 3xx.
 local tables = { "latt", "mellan", "svar", "extrem" }
 local counter = 0
-local not_ok = 0
 
 request = function()
   counter = counter + 1
   return wrk.format("GET", "/api/tables/" .. tables[counter % 4 + 1] .. "?limit=100")
 end
 
-response = function(status)
-  if status ~= 200 then
-    not_ok = not_ok + 1
-  end
-end
-
 done = function(summary, latency)
   io.write(string.format("tables: %d reads, p50 %.2f ms, p99 %.2f ms\n", summary.requests,
     latency:percentile(50) / 1000, latency:percentile(99) / 1000))
-  io.write(string.format("tables: answers not 200 on the last thread: %d\n", not_ok))
 end
