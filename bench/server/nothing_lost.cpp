@@ -72,6 +72,12 @@ int main(int argc, char** argv) {
     if (entry.path().extension() == ".txt")
       settings.games.push_back(ormen::testing::ReadWholeFile(entry.path()));
   if (!stop_command.empty()) {
+    // A stop takes a while: the new games spread over the cycles, so that
+    // every stop has some in flight (the rest of the load is games sent
+    // again).
+    settings.new_per_second =
+        2.0 * static_cast<double>(settings.games.size()) /
+        (settings.cycles * (2 * std::chrono::duration<double>(settings.database_down).count() + 1));
     settings.stop_database = [stop_command] { return std::system(stop_command.c_str()) == 0; };
     settings.start_database = [start_command] { return std::system(start_command.c_str()) == 0; };
   }

@@ -156,6 +156,7 @@ struct SoakSettings {
   std::function<bool()> stop_database;
   std::function<bool()> start_database;
   std::chrono::milliseconds database_down{1000};
+  double new_per_second = 0;  // games not yet acknowledged sent a second at most (0: no bound)
   unsigned seed = 1;
   std::function<void(const std::string&)> note;  // progress, one line at a time
 };
@@ -187,6 +188,9 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
     if (outcome.faults.size() < 20) outcome.faults.push_back(what);
   };
 
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point began = Clock::now();
+  std::size_t handed_out = 0;  // new games handed to clients (again after a lost answer)
   auto client = [&](unsigned seed) {
     std::mt19937 random(seed);
     while (!done) {
@@ -196,15 +200,24 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
         const std::lock_guard lock(mutex);
         // Now and then a game kept before, which must come back 200 with
         // its id; else the next one not acknowledged.
-        if (!acked_list.empty() && (waiting.empty() || random() % 4 == 0)) {
+        // New games are handed out at most at new_per_second.
+        const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+        const bool new_allowed =
+            settings.new_per_second <= 0 ||
+            static_cast<double>(handed_out) < seconds * settings.new_per_second;
+        bool took = false;
+        if (!acked_list.empty() && (waiting.empty() || !new_allowed || random() % 4 == 0)) {
           game = acked_list[random() % acked_list.size()];
           resend = true;
-        } else if (!waiting.empty()) {
+        } else if (!waiting.empty() && new_allowed) {
           game = waiting.front();
           waiting.pop_front();
+          ++handed_out;
+          took = true;
         }
+        if (!resend && !took) game = settings.games.size();
       }
-      if (!resend && acked_list.empty() && waiting.empty()) {
+      if (game == settings.games.size()) {
         std::this_thread::sleep_for(5ms);
         continue;
       }
@@ -313,8 +326,9 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
       std::this_thread::sleep_for(settings.database_down);
       if (!server->Running()) fault("the server ended while its database was gone");
       if (!settings.start_database()) fault("the database did not start again");
-      // Served with its database again for a while before the next stop.
-      std::this_thread::sleep_for(settings.database_down);
+      // A moment with its database again before the next stop is awaited
+      // (the acknowledgements then say it is back).
+      std::this_thread::sleep_for(200ms);
       if (!server->Running()) {
         fault("the server ended while its database was gone");
         started = start();
