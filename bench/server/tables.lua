@@ -2,7 +2,7 @@
 -- entries of the four tables in turn, on kept-alive connections. With a
 -- SQLite file of real games (build/submissions --keep-db FILE makes one):
 --
---   build/ormen-server --db FILE --listen 127.0.0.1:8080 --threads 8 &
+--   build/ormen-server --db FILE --listen 127.0.0.1:8080 &
 --   wrk -t 8 -c 64 -d 10s --latency -s bench/server/tables.lua http://127.0.0.1:8080
 --
 -- wrk prints reads a second (Requests/sec), the latencies' percentiles and,
