@@ -5,6 +5,7 @@ find_package(Boost 1.74 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 add_library(ormen_world_http STATIC
   ${PROJECT_SOURCE_DIR}/server/api.cpp
+  ${PROJECT_SOURCE_DIR}/server/beast_request.cpp
   ${PROJECT_SOURCE_DIR}/server/http_exchange.cpp
   ${PROJECT_SOURCE_DIR}/server/http_message.cpp
   ${PROJECT_SOURCE_DIR}/server/http_server.cpp
@@ -18,7 +19,8 @@ target_link_libraries(ormen_world_http PUBLIC Boost::headers nlohmann_json::nloh
 # Boost.Beast 1.74's parser, inlined under the sanitizers, draws a false
 # -Wmaybe-uninitialized from GCC 12 (inside boost::optional's storage).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/server/http_exchange.cpp
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/server/beast_request.cpp
+                              ${PROJECT_SOURCE_DIR}/server/http_exchange.cpp
                               ${PROJECT_SOURCE_DIR}/server/http_server.cpp
                               PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
 endif()

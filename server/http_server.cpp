@@ -17,6 +17,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/beast_request.h"
+
 namespace ormen::world {
 
 namespace net = boost::asio;
@@ -159,8 +161,7 @@ class Session : public std::enable_shared_from_this<Session> {
     busy_ = false;
     if (server_->stopping) return Close();
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(limits().header_bytes));
-    parser_->body_limit(limits().body_bytes);
+    LimitRequest(*parser_, limits().header_bytes, limits().body_bytes);
     if (buffer_.size() > 0) return ReadHeader();
     // The idle limit until the request's first byte, then the request's own.
     stream_.expires_after(limits().idle_time);
@@ -182,14 +183,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void HeaderRead(beast::error_code error) {
-    if (error == http::error::header_limit) return Refuse(431, "the request's header is too large");
-    // The parser refuses a declared length over its body limit as soon as
-    // it reads the header: nothing of the body is read.
-    if (error == http::error::body_limit) return Refuse(413, "the request's body is too large");
+    if (auto refusal = LimitRefusal(error)) return Refuse(std::move(*refusal));
     if (error) return Ended(error);
-    const auto length = parser_->content_length();
-    if (length && *length > limits().body_bytes)
-      return Refuse(413, "the request's body is too large");
+    if (DeclaresTooLong(*parser_, limits().body_bytes))
+      return Refuse(ErrorResponse(413, "the request's body is too large"));
     const auto& header = parser_->get();
     const auto expect = header[http::field::expect];
     if (!expect.empty() && beast::iequals(expect, "100-continue")) {
@@ -212,19 +209,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void BodyRead(beast::error_code error) {
-    if (error == http::error::body_limit) return Refuse(413, "the request's body is too large");
+    if (auto refusal = LimitRefusal(error)) return Refuse(std::move(*refusal));
     if (error) return Ended(error);
-    http::request<http::string_body> message = parser_->release();
-    HttpRequest request;
-    request.method = std::string(message.method_string());
-    for (const auto& field : message) {
-      std::string name(field.name_string());
-      std::transform(name.begin(), name.end(), name.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      auto [place, added] = request.headers.emplace(name, std::string(field.value()));
-      if (!added) place->second += ", " + std::string(field.value());
-    }
-    request.body = std::move(message.body());
+    BeastMessage message = parser_->release();
+    HttpRequest request = RequestOf(message);
     request.client = ClientKey(ClientAddress(request));
     keep_alive_ = message.keep_alive();
     head_ = message.method() == http::verb::head;
@@ -249,9 +237,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // An answer before the request is read whole: the connection ends after it.
-  void Refuse(int status, const std::string& message) {
+  void Refuse(HttpResponse refusal) {
     busy_ = true;
-    Write(ErrorResponse(status, message), false);
+    Write(std::move(refusal), false);
   }
 
   void Write(HttpResponse answer, bool keep_alive) {
