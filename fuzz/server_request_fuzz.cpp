@@ -1,7 +1,8 @@
 // Fuzzes the server's reading and routing of a request (server/http_exchange.h,
 // server/router.h, the API's handlers, the page's files) without the network:
-// the bytes are a request as a client sends it. Checked against the HTTP
-// front's own rules:
+// the bytes are a request as a client sends it. A submission is verified by
+// the server's own verifier and name rules, in-process (a worker runs the
+// same VerifySubmission). Checked against the HTTP front's own rules:
 //  - every answer is one of the statuses the server gives, with
 //    X-Content-Type-Options: nosniff once a route has it;
 //  - a declared Content-Length over the body limit is refused with 413, a
@@ -26,6 +27,7 @@
 #include "server/api.h"
 #include "server/http_exchange.h"
 #include "server/static_files.h"
+#include "server/verify.h"
 #include "tests/server/http_test_support.h"
 
 namespace ormen::fuzz {
@@ -54,30 +56,16 @@ struct Front {
     (void)!::symlink(top.c_str(), (top + "/web/up").c_str());
     files = std::make_unique<StaticFiles>(top + "/web");
     services->store = store.get();
-    // A verdict of the body alone, at once: the verifier is fuzzed on its own.
     services->verify = [](std::string body, std::function<void(VerifyOutcome)> done) {
       VerifyOutcome outcome;
-      if (body.rfind("ormen-replay", 0) == 0) {
-        outcome.verdict.kind = VerdictKind::kVerified;
-        outcome.verdict.difficulty = static_cast<std::int16_t>(1 + body.size() % 3);
-        outcome.verdict.score = static_cast<std::int16_t>(body.size() % 200);
-        outcome.verdict.game_hash = std::to_string(std::hash<std::string>()(body));
-        outcome.verdict.language = "sv";
-      } else {
-        outcome.verdict.reasons = {"replay:1: " + body.substr(0, 40)};
-      }
+      // Shorter than the server's limit, so that a mutated frame count
+      // does not keep one input playing for minutes.
+      VerifyLimits limits;
+      limits.longest_game_frames = 20000;
+      outcome.verdict = VerifySubmission(body, limits);
       done(outcome);
     };
-    services->name_rule = [](const std::string& name,
-                             std::string& error) -> std::optional<std::string> {
-      if (name.empty() || name.size() > 16 ||
-          name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ") !=
-              std::string::npos) {
-        error = "not a name";
-        return std::nullopt;
-      }
-      return name;
-    };
+    services->name_rule = NameForTable;
     AddApiRoutes(router, services);
     AddOperatorRoutes(router, &metrics);
     router.SetFallback(
@@ -137,9 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (exchange.complete) {
     Require(response.Header("X-Content-Type-Options") == "nosniff", "an answer without nosniff");
   }
+  // (A header over its own limit is refused for that first.)
   if (const auto length = DeclaredLength(bytes); length && *length > limits.body_bytes) {
-    Require(response.status == 413 || response.status == 400,
-            "a declared body over the limit not refused with 413");
+    const bool long_header = bytes.find("\r\n\r\n") + 4 > limits.header_bytes;
+    Require(
+        response.status == 413 || response.status == 400 || (long_header && response.status == 431),
+        "a declared body over the limit not refused with 413");
   }
   if (bytes.find("\r\n\r\n") == std::string::npos && bytes.size() > limits.header_bytes + 64 &&
       response.status != 0) {

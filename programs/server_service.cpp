@@ -45,8 +45,8 @@ class TimedStore : public WorldStore {
   std::optional<std::string> ReplayOf(std::int64_t id) override { return store_->ReplayOf(id); }
   std::int64_t RankOf(const Entry& entry) override { return store_->RankOf(entry); }
   bool SetHidden(std::int64_t id, bool hidden) override { return store_->SetHidden(id, hidden); }
-  void ForEach(const std::function<void(const Entry&, const std::string& replay)>& visit) override {
-    store_->ForEach(visit);
+  bool ForEach(const std::function<void(const Entry&, const std::string& replay)>& visit) override {
+    return store_->ForEach(visit);
   }
 
  private:
@@ -122,12 +122,6 @@ VerifyOutcome OutcomeOfAnswer(const WorkerAnswer& answer) {
   // is a refusal with its reason.
   outcome.verdict = answer.verdict;
   return outcome;
-}
-
-std::optional<std::string> NameForTable(const std::string& name, std::string& error) {
-  std::string kept = NameByGameRules(name, error);
-  if (kept.empty()) return std::nullopt;
-  return kept;
 }
 
 std::unique_ptr<WorldStore> OpenStore(const std::string& db, std::string& error) {

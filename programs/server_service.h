@@ -32,9 +32,6 @@ inline constexpr int kWorkerDiedRetrySeconds = 1;
 // as long again); busy when the worker died (503, send it again).
 VerifyOutcome OutcomeOfAnswer(const WorkerAnswer& answer);
 
-// A name through the game's name rules (NameByGameRules), as the API takes it.
-std::optional<std::string> NameForTable(const std::string& name, std::string& error);
-
 struct ServiceSettings {
   std::string db;          // a SQLite file's path or a postgresql:// URL
   std::string web;         // the page's folder, "" for none

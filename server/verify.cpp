@@ -166,4 +166,10 @@ std::string NameByGameRules(std::string_view utf8, std::string& error) {
   return ToUtf8(state.name);
 }
 
+std::optional<std::string> NameForTable(const std::string& name, std::string& error) {
+  std::string kept = NameByGameRules(name, error);
+  if (kept.empty()) return std::nullopt;
+  return kept;
+}
+
 }  // namespace ormen::world

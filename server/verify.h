@@ -4,6 +4,7 @@
 // it. Also the name a player gives, put through the game's name entry.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,5 +48,8 @@ bool PrepareVerifying();
 // the entry would not take it (empty, only blanks, too long, a character
 // it refuses, not UTF-8).
 std::string NameByGameRules(std::string_view utf8, std::string& error);
+
+// The same rules as the API takes a name: nothing when refused.
+std::optional<std::string> NameForTable(const std::string& name, std::string& error);
 
 }  // namespace ormen::world
