@@ -227,7 +227,7 @@ int Command(const ServiceSettings& settings, const std::vector<std::string>& wor
   long kept = 0;
   long failed = 0;
   const VerifyLimits limits{.longest_game_frames = settings.longest_frames};
-  store->ForEach([&](const Entry& entry, const std::string& replay) {
+  const bool whole = store->ForEach([&](const Entry& entry, const std::string& replay) {
     ++kept;
     const Verdict verdict = VerifySubmission(replay, limits);
     if (verdict.kind == VerdictKind::kVerified && verdict.score == entry.score &&
@@ -241,6 +241,13 @@ int Command(const ServiceSettings& settings, const std::vector<std::string>& wor
     std::printf("game %lld: does not verify: %s\n", static_cast<long long>(entry.id),
                 reasons.empty() ? "its entry differs from its game" : reasons.c_str());
   });
+  if (!whole) {
+    // Not a pass: what was not read was not checked.
+    std::fprintf(stderr,
+                 "%s: the database could not be read to its end: %ld checked, %ld do not verify\n",
+                 kProgram, kept, failed);
+    return 1;
+  }
   std::printf("%s: %ld kept, %ld verify, %ld do not\n", kProgram, kept, kept - failed, failed);
   return failed == 0 ? 0 : 1;
 }

@@ -686,7 +686,7 @@ class PostgresStore final : public WorldStore {
     return written && found;
   }
 
-  void ForEach(const std::function<void(const Entry&, const std::string&)>& visit) override {
+  bool ForEach(const std::function<void(const Entry&, const std::string&)>& visit) override {
     // A page at a time, each read on its own, so that no transaction stays
     // open while the visitor works.
     constexpr int kPage = 200;
@@ -702,10 +702,11 @@ class PostgresStore final : public WorldStore {
         }
         return true;
       });
-      if (!read || page.empty()) return;
+      if (!read) return false;
+      if (page.empty()) return true;
       for (const auto& [entry, replay] : page) visit(entry, replay);
       after = page.back().first.id;
-      if (page.size() < static_cast<std::size_t>(kPage)) return;
+      if (page.size() < static_cast<std::size_t>(kPage)) return true;
     }
   }
 

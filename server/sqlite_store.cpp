@@ -472,7 +472,7 @@ class SqliteStore final : public WorldStore {
     }
   }
 
-  void ForEach(const std::function<void(const Entry&, const std::string&)>& visit) override {
+  bool ForEach(const std::function<void(const Entry&, const std::string&)>& visit) override {
     // A page at a time, each read in a snapshot of its own, so that a slow
     // visit holds no snapshot (and may itself use the store).
     constexpr int kPage = 64;
@@ -491,7 +491,8 @@ class SqliteStore final : public WorldStore {
           page.emplace_back(std::move(entry), std::move(replay));
         }
       });
-      if (!read || page.empty()) return;
+      if (!read) return false;
+      if (page.empty()) return true;
       for (const auto& [entry, replay] : page) visit(entry, replay);
       last = page.back().first.id;
     }

@@ -81,7 +81,9 @@ class WorldStore {
   virtual bool SetHidden(std::int64_t id, bool hidden) = 0;
 
   // Every kept entry with its replay, in id order (for re-verifying all).
-  virtual void ForEach(
+  // False when the store could not be read to the end (the database went
+  // away part-way): what was visited is then not everything.
+  virtual bool ForEach(
       const std::function<void(const Entry&, const std::string& replay)>& visit) = 0;
 };
 

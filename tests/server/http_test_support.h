@@ -97,9 +97,10 @@ class MemoryStore : public WorldStore {
     ++versions_[entry.difficulty];
     return true;
   }
-  void ForEach(const std::function<void(const Entry&, const std::string&)>& visit) override {
+  bool ForEach(const std::function<void(const Entry&, const std::string&)>& visit) override {
     std::lock_guard lock(mutex_);
     for (const Stored& kept : entries_) visit(kept.entry, kept.replay);
+    return true;
   }
 
  private:

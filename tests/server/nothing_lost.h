@@ -381,7 +381,7 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
   std::map<std::string, std::size_t> game_of;
   for (std::size_t i = 0; i < settings.games.size(); ++i) game_of[settings.games[i]] = i;
   std::map<std::size_t, std::vector<std::int64_t>> kept;
-  store->ForEach([&](const Entry& entry, const std::string& replay) {
+  const bool whole = store->ForEach([&](const Entry& entry, const std::string& replay) {
     ++outcome.kept;
     const auto found = game_of.find(replay);
     if (found == game_of.end()) {
@@ -390,6 +390,7 @@ inline SoakOutcome RunSoak(const SoakSettings& settings) {
     }
     kept[found->second].push_back(entry.id);
   });
+  if (!whole) fault("the store could not be read to its end");
   for (const auto& [game, ids] : kept)
     if (ids.size() > 1)
       fault("game " + std::to_string(game) + " is kept " + std::to_string(ids.size()) + " times");

@@ -391,12 +391,34 @@ TEST_F(PostgresStoreTest, ForEachVisitsEveryEntryInIdOrder) {
   }
   ASSERT_TRUE(store_->SetHidden(ids[10], true));
   std::vector<std::int64_t> visited;
-  store_->ForEach([&](const Entry& entry, const std::string& replay) {
+  EXPECT_TRUE(store_->ForEach([&](const Entry& entry, const std::string& replay) {
     visited.push_back(entry.id);
     EXPECT_EQ(replay, replays[entry.id]);
     EXPECT_EQ(entry.hidden, entry.id == ids[10]);
-  });
+  }));
   EXPECT_EQ(visited, ids);
+}
+
+TEST_F(PostgresStoreTest, ADatabaseLostPartWayThroughForEachIsReported) {
+  // More than the store reads at once, so that it must go back for more.
+  for (int i = 0; i < 450; ++i) {
+    ASSERT_EQ(store_->Add(MakeEntry(i, 2, static_cast<std::int16_t>(i % 11))).status,
+              StoreStatus::kOk);
+  }
+  PostgresCluster& cluster = PostgresCluster::Shared();
+  struct Restart {
+    PostgresCluster& cluster;
+    ~Restart() { cluster.Start(); }
+  } restart{cluster};
+  int visited = 0;
+  const bool whole = store_->ForEach([&](const Entry&, const std::string&) {
+    if (visited++ == 0) {
+      ASSERT_TRUE(cluster.Stop()) << cluster.Error();
+    }
+  });
+  EXPECT_FALSE(whole);
+  EXPECT_GT(visited, 0);
+  EXPECT_LT(visited, 450);
 }
 
 TEST_F(PostgresStoreTest, ManyCallersAtOnceKeepEachGameOnce) {
@@ -692,12 +714,12 @@ TEST_F(PostgresStoreTest, ADatabaseDownUnderAddsIsUnavailableThenBackWithNothing
 
   // Nothing acknowledged is lost, as the store and the database both say.
   std::set<std::int64_t> listed;
-  store_->ForEach([&](const Entry& entry, const std::string& replay) {
+  EXPECT_TRUE(store_->ForEach([&](const Entry& entry, const std::string& replay) {
     listed.insert(entry.id);
     if (kept.count(entry.id) != 0) {
       EXPECT_EQ(replay, kept[entry.id].replay);
     }
-  });
+  }));
   for (const auto& [id, entry] : kept) {
     SCOPED_TRACE(id);
     EXPECT_EQ(listed.count(id), 1u);

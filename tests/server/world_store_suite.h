@@ -410,11 +410,11 @@ TEST_P(WorldStoreSuite, ForEachVisitsEveryEntryInIdOrderWithItsReplay) {
   }
   ASSERT_TRUE(store->SetHidden(replays.begin()->first, true));
   std::vector<std::int64_t> visited;
-  store->ForEach([&](const Entry& entry, const std::string& replay) {
+  EXPECT_TRUE(store->ForEach([&](const Entry& entry, const std::string& replay) {
     visited.push_back(entry.id);
     EXPECT_EQ(replay, replays[entry.id]) << entry.id;
     EXPECT_EQ(entry.hidden, entry.id == replays.begin()->first);
-  });
+  }));
   std::vector<std::int64_t> ids;
   for (const auto& [id, replay] : replays) ids.push_back(id);
   EXPECT_EQ(visited, ids);
