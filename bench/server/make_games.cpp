@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   ormen::world::testing::BotGameSettings settings;
   settings.count = 200;
-  settings.shortest = 60L * 60;
-  settings.longest = 15L * 60 * 60;
+  settings.shortest = ormen::world::testing::kShortestBenchGame;
+  settings.longest = ormen::world::testing::kLongestBenchGame;
   settings.processes = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::string out;
   for (int i = 1; i < argc; ++i) {
@@ -59,10 +59,7 @@ int main(int argc, char** argv) {
   }
   out = fs::absolute(out).string();
   const std::vector<std::string> games = ormen::world::testing::PlayBotGames(settings);
-  fs::create_directories(out);
-  for (std::size_t i = 0; i < games.size(); ++i)
-    std::ofstream(fs::path(out) / ("game-" + std::to_string(i) + ".txt"), std::ios::binary)
-        << games[i];
+  ormen::world::testing::KeepGames(games, out);
   std::printf("make_games: %zu games in %s\n", games.size(), out.c_str());
   return games.size() == static_cast<std::size_t>(settings.count) ? 0 : 1;
 }

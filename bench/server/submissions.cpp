@@ -245,24 +245,7 @@ int Main(int argc, char** argv) {
                  "[--senders N] [--server PROGRAM] [--keep-db FILE]\n");
     return 2;
   }
-  std::vector<std::string> games;
-  if (fs::is_directory(settings.games))
-    for (const fs::directory_entry& entry : fs::directory_iterator(settings.games))
-      if (entry.path().extension() == ".txt")
-        games.push_back(ormen::testing::ReadWholeFile(entry.path()));
-  if (games.empty()) {
-    testing::BotGameSettings making;
-    making.count = settings.count;
-    making.shortest = 60L * 60;
-    making.longest = 15L * 60 * 60;
-    making.processes = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    games = testing::PlayBotGames(making);
-    fs::create_directories(settings.games);
-    for (std::size_t i = 0; i < games.size(); ++i)
-      std::ofstream(settings.games / ("game-" + std::to_string(i) + ".txt"), std::ios::binary)
-          << games[i];
-  }
-  if (static_cast<int>(games.size()) > settings.count) games.resize(settings.count);
+  const std::vector<std::string> games = testing::BenchGames(settings.games, settings.count);
   long frames = 0;
   for (const std::string& game : games) frames += ReadReplay(game).replay.frames;
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

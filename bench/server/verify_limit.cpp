@@ -3,10 +3,10 @@
 // worker pool (its processes, sockets and sandbox) on as many workers, with
 // the time each submission waits for its answer.
 //
-// The games are played by the player bot (tests/support/bot.h) through the
-// whole program on a headless display, kept as the game keeps every replay,
-// and those of 1 to 15 minutes are used. They are kept in --games DIR and
-// played again only when it holds none.
+// The games are played by the player bot (tests/server/bot_games.h) through
+// the whole program on a headless display, kept as the game keeps every
+// replay, and those of 1 to 15 minutes are used. They are kept in --games
+// DIR and played again only when it holds none.
 //
 //   build/verify_limit [--games DIR] [--count N] [--repeat N] [--runs N]
 //                      [--workers N] [--in-flight N]
@@ -29,22 +29,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/program.h"
-#include "platform/headless/headless_display.h"
 #include "replay/replay_format.h"
 #include "server/verify.h"
 #include "server/worker_pool.h"
-#include "tests/support/bot.h"
-#include "tests/support/play_dir.h"
+#include "tests/server/bot_games.h"
 
 namespace ormen::world {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr long kShortestFrames = 60L * 60;      // one minute at 60 frames a second
-constexpr long kLongestFrames = 15L * 60 * 60;  // fifteen
 
 struct Settings {
   fs::path games = "verify-limit-games";
@@ -54,55 +48,6 @@ struct Settings {
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int in_flight = 0;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Sessions of the bot, each from another time of day (so other random
-// numbers) and at the next Difficulty, until `count` games of 1 to 15 minutes are kept in `folder`.
-void MakeGames(const Settings& settings) {
-  fs::create_directories(settings.games);
-  int kept = 0;
-  for (int session = 0; kept < settings.count && session < 50 * settings.count; ++session) {
-    std::vector<std::string> replays;
-    {
-      testing::PlayDir dir;
-      // The five recent names, then the Difficulty the menu starts at:
-      // the four with a world table in turn.
-      static constexpr const char* kDifficulties[] = {"1", "2", "3", "5"};
-      dir.Write("namn.dat", std::string("\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n") +
-                                kDifficulties[session % 4] + "\r\n");
-      HeadlessDisplay display(
-          {.start_time_of_day = 1000.0 + 977.0 * session, .frame_limit = 400000});
-      testing::PlayerBot bot(display, testing::BotOptions::Everything());
-      RunProgram(display);
-      if (fs::is_directory(dir.path() / "replays"))
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "replays"))
-          replays.push_back(ReadFile(entry.path()));
-    }
-    for (const std::string& replay : replays) {
-      const ReplayReading reading = ReadReplay(replay);
-      if (!reading.ok || reading.replay.cut || reading.replay.frames < kShortestFrames ||
-          reading.replay.frames > kLongestFrames || kept >= settings.count)
-        continue;
-      std::ofstream(settings.games / ("game-" + std::to_string(kept++) + ".txt"), std::ios::binary)
-          << replay;
-    }
-    std::fprintf(stderr, "session %d: %d games kept\n", session + 1, kept);
-  }
-}
-
-std::vector<std::string> Games(const Settings& settings) {
-  std::vector<std::string> games;
-  if (fs::is_directory(settings.games))
-    for (const fs::directory_entry& entry : fs::directory_iterator(settings.games))
-      games.push_back(ReadFile(entry.path()));
-  return games;
-}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -211,17 +156,13 @@ int Main(int argc, char** argv) {
     return 2;
   }
   settings.games = fs::absolute(settings.games);
-  std::vector<std::string> games = Games(settings);
-  if (games.empty()) {
-    MakeGames(settings);
-    games = Games(settings);
-  }
+  std::vector<std::string> games = testing::BenchGames(settings.games, settings.count);
   if (games.empty()) {
     std::fprintf(stderr, "verify_limit: the bot kept no game of 1 to 15 minutes\n");
     return 1;
   }
   long frames = 0;
-  long shortest = kLongestFrames;
+  long shortest = testing::kLongestBenchGame;
   long longest = 0;
   for (const std::string& game : games) {
     const long length = ReadReplay(game).replay.frames;

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -22,6 +24,10 @@
 #include "tests/support/play_dir.h"
 
 namespace ormen::world::testing {
+
+// The lengths of the games the benchmarks send: 1 to 15 minutes of play.
+inline constexpr long kShortestBenchGame = 60L * 60;
+inline constexpr long kLongestBenchGame = 15L * 60 * 60;
 
 struct BotGameSettings {
   int count = 100;          // games wanted
@@ -107,6 +113,42 @@ inline std::vector<std::string> PlayBotGames(const BotGameSettings& settings) {
   }
   std::error_code ignored;
   fs::remove_all(out, ignored);
+  return games;
+}
+
+// The games kept in `folder` (its game-N.txt files), none when it holds none.
+inline std::vector<std::string> GamesInFolder(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> games;
+  if (fs::is_directory(folder))
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".txt")
+        games.push_back(ormen::testing::ReadWholeFile(entry.path()));
+  return games;
+}
+
+// Writes `games` to `folder` as game-0.txt, game-1.txt, ...
+inline void KeepGames(const std::vector<std::string>& games, const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  for (std::size_t i = 0; i < games.size(); ++i)
+    std::ofstream(folder / ("game-" + std::to_string(i) + ".txt"), std::ios::binary) << games[i];
+}
+
+// What the benchmarks of the server use: `count` games of 1 to 15 minutes,
+// read from `folder`, or played by the bot on every core and kept there
+// when it holds none.
+inline std::vector<std::string> BenchGames(const std::filesystem::path& folder, int count) {
+  std::vector<std::string> games = GamesInFolder(folder);
+  if (games.empty()) {
+    BotGameSettings making;
+    making.count = count;
+    making.shortest = kShortestBenchGame;
+    making.longest = kLongestBenchGame;
+    making.processes = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    games = PlayBotGames(making);
+    KeepGames(games, folder);
+  }
+  if (static_cast<int>(games.size()) > count) games.resize(static_cast<std::size_t>(count));
   return games;
 }
 

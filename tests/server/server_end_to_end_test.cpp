@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "tests/server/http_test_support.h"
+#include "tests/server/replay_fixture.h"
 #include "tests/support/run_command.h"
 
 namespace ormen::world {
@@ -37,7 +39,7 @@ const std::string kServer = ORMEN_SERVER_PROGRAM;
 const std::string kHeadless = ORMEN_HEADLESS_PROGRAM;
 const std::string kReplays = std::string(ORMEN_TEST_DATA_DIR) + "/replays/";
 
-std::string Fixture(const std::string& name) { return testing::ReadWhole(kReplays + name); }
+std::string Fixture(const std::string& name) { return testing::ReplayFixture(name); }
 
 // The fixtures the table takes: verified, not cut.
 const std::vector<std::string> kTaken = {
@@ -148,7 +150,9 @@ class ServerProcess {
     std::vector<pid_t> workers;
     DIR* proc = ::opendir("/proc");
     while (dirent* item = ::readdir(proc)) {
-      const std::string stat = testing::ReadWhole(std::string("/proc/") + item->d_name + "/stat");
+      if (!std::isdigit(static_cast<unsigned char>(item->d_name[0]))) continue;  // not a process
+      const std::string stat =
+          ::ormen::testing::ReadWholeFile(std::string("/proc/") + item->d_name + "/stat");
       const std::size_t close = stat.rfind(')');
       if (close == std::string::npos || stat.find("(ormen-verify-wo") == std::string::npos)
         continue;

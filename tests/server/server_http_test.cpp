@@ -15,6 +15,7 @@
 #include "server/static_files.h"
 #include "server/verify.h"
 #include "tests/server/http_test_support.h"
+#include "tests/server/replay_fixture.h"
 
 namespace ormen::world {
 namespace {
@@ -55,9 +56,7 @@ HttpLimits QuickLimits() {
   return limits;
 }
 
-std::string Fixture(const std::string& name) {
-  return testing::ReadWhole(std::string(ORMEN_TEST_DATA_DIR) + "/replays/" + name);
-}
+std::string Fixture(const std::string& name) { return testing::ReplayFixture(name); }
 
 TEST(ServerHttpTest, ADeclaredBodyOverTheLimitIsRefusedBeforeItIsSent) {
   Api api;

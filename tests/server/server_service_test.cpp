@@ -13,6 +13,7 @@
 
 #include "server/token_buckets.h"
 #include "tests/server/http_test_support.h"
+#include "tests/server/replay_fixture.h"
 
 namespace ormen::world {
 namespace {
@@ -22,9 +23,7 @@ using testing::Exchange;
 using testing::Post;
 using testing::Reply;
 
-std::string Fixture(const std::string& name) {
-  return testing::ReadWhole(std::string(ORMEN_TEST_DATA_DIR) + "/replays/" + name);
-}
+std::string Fixture(const std::string& name) { return testing::ReplayFixture(name); }
 
 class ServerServiceTest : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 
 #include "server/verify.h"
 #include "server/worker_protocol.h"
+#include "tests/server/replay_fixture.h"
 
 #ifndef ORMEN_TEST_DATA_DIR
 #error "ORMEN_TEST_DATA_DIR (tests/data) is set by server/verify.cmake"
@@ -19,12 +20,7 @@
 namespace ormen::world {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream file(std::string(ORMEN_TEST_DATA_DIR) + "/replays/" + name, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string Fixture(const std::string& name) { return testing::ReplayFixture(name); }
 
 // `text` with its first `from` made `to`; the test fails when there is none.
 std::string Changed(std::string text, const std::string& from, const std::string& to) {

@@ -20,6 +20,7 @@
 
 #include "server/worker_pool.h"
 #include "server/worker_protocol.h"
+#include "tests/server/replay_fixture.h"
 
 #if !defined(ORMEN_TEST_DATA_DIR) || !defined(ORMEN_VERIFY_WORKER) || !defined(ORMEN_SANDBOX_PROBE)
 #error "the fixtures' folder, the worker and the probe are set by server/verify.cmake"
@@ -28,12 +29,7 @@
 namespace ormen::world {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream file(std::string(ORMEN_TEST_DATA_DIR) + "/replays/" + name, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string Fixture(const std::string& name) { return testing::ReplayFixture(name); }
 
 WorkerPoolOptions Options(int workers) {
   WorkerPoolOptions options;
