@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server/bench_figures.h"
 #include "server/postgres_store.h"
 #include "server/world_store.h"
 #include "tests/server/postgres_cluster.h"
@@ -30,26 +31,6 @@ namespace ormen::world {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Hash(std::int64_t n) {
-  char hash[65];
-  std::snprintf(hash, sizeof hash, "%064llx", static_cast<unsigned long long>(n));
-  return hash;
-}
-
-// A game as a bot plays it for some minutes: a replay of a few kilobytes.
-NewEntry Game(std::int64_t n) {
-  NewEntry entry;
-  entry.difficulty = static_cast<std::int16_t>(1 + n % 3);
-  entry.name = "Bot";
-  entry.score = static_cast<std::int16_t>(n * 7919 % 3000);
-  entry.stage = 3;
-  entry.frames = 20000;
-  entry.language = "sv";
-  entry.game_hash = Hash(n);
-  entry.replay = std::string(4096, 'k');
-  return entry;
-}
 
 struct Figures {
   double per_second = 0;
@@ -176,7 +157,7 @@ int Run(const std::string& url_given) {
   for (const auto& run : runs) {
     Print("the store (one writer, group commit)", run.callers,
           Measure(run.callers, run.adds, [&](int, int) {
-            return store->Add(Game(game.fetch_add(1))).status == StoreStatus::kOk;
+            return store->Add(bench::StoreGame(game.fetch_add(1))).status == StoreStatus::kOk;
           }));
   }
   for (const auto& run : runs) {
@@ -193,7 +174,7 @@ int Run(const std::string& url_given) {
           Measure(run.callers, run.adds, [&](int caller, int) {
             const std::size_t slot = static_cast<std::size_t>(caller % pool);
             std::lock_guard<std::mutex> lock(*locks[slot]);
-            return AddAlone(connections[slot], Game(game.fetch_add(1)));
+            return AddAlone(connections[slot], bench::StoreGame(game.fetch_add(1)));
           }));
     for (PGconn* connection : connections) PQfinish(connection);
   }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/server/bench_figures.h"
 #include "server/sqlite_store.h"
 #include "server/world_store.h"
 
@@ -31,31 +32,11 @@ std::unique_ptr<WorldStore> g_adds;     // every Add benchmark's, growing
 std::unique_ptr<WorldStore> g_million;  // a million games of Mellan
 std::atomic<std::int64_t> g_next{0};
 
-std::string Hash(std::int64_t n) {
-  char hash[65];
-  std::snprintf(hash, sizeof hash, "%064llx", static_cast<unsigned long long>(n));
-  return hash;
-}
-
-// A game as a bot plays it for some minutes: a replay of a few kilobytes.
-NewEntry Game(std::int64_t n) {
-  NewEntry entry;
-  entry.difficulty = static_cast<std::int16_t>(1 + n % 3);
-  entry.name = "Bot";
-  entry.score = static_cast<std::int16_t>(n * 7919 % 3000);
-  entry.stage = 3;
-  entry.frames = 20000;
-  entry.language = "sv";
-  entry.game_hash = Hash(n);
-  entry.replay = std::string(4096, 'k');
-  return entry;
-}
-
 void BM_DurableAdd(benchmark::State& state) {
   std::vector<double> waits;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const AddResult result = g_adds->Add(Game(g_next.fetch_add(1)));
+    const AddResult result = g_adds->Add(bench::StoreGame(g_next.fetch_add(1)));
     waits.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
@@ -92,7 +73,7 @@ void FillMillion() {
                      &replay, nullptr);
   std::mt19937 random(7);
   for (std::int64_t n = 0; n < kMillion; ++n) {
-    const std::string hash = Hash(n);
+    const std::string hash = bench::StoreGameHash(n);
     sqlite3_bind_int(entry, 1, static_cast<int>(random() % 5000));
     sqlite3_bind_text(entry, 2, hash.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(entry);

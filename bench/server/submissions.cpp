@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server/bench_figures.h"
+#include "bench/server/verify_rate.h"
 #include "server/verify.h"
 #include "tests/server/bot_games.h"
 #include "tests/server/nothing_lost.h"
@@ -36,6 +38,10 @@
 
 namespace ormen::world {
 namespace {
+
+using bench::InProcessRate;
+using bench::Median;
+using bench::Percentile;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,32 +55,6 @@ struct Settings {
   std::string server = ORMEN_SERVER_PROGRAM;
   std::string keep_db;  // where the last run's SQLite file is kept, "" for nowhere
 };
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double Percentile(std::vector<double> values, double part) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(part * static_cast<double>(values.size() - 1) + 0.5)];
-}
-
-// Every game verified once, on `threads` threads (verify_limit's measure).
-double InProcessRate(const std::vector<std::string>& games, int threads) {
-  std::atomic<std::size_t> next{0};
-  const Clock::time_point start = Clock::now();
-  std::vector<std::thread> workers;
-  for (int i = 0; i < threads; ++i)
-    workers.emplace_back([&] {
-      for (std::size_t at = next++; at < games.size(); at = next++)
-        (void)VerifySubmission(games[at], {});
-    });
-  for (std::thread& worker : workers) worker.join();
-  return static_cast<double>(games.size()) /
-         std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // VmRSS in MiB of `pid` and of its children (the verification's workers).
 struct Memory {
@@ -97,19 +77,8 @@ double RssOf(const std::string& status_path) {
 Memory MemoryOf(pid_t pid) {
   Memory memory;
   memory.server = RssOf("/proc/" + std::to_string(pid) + "/status");
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == pid)
-      memory.workers += RssOf((entry.path() / "status").string());
-  }
+  for (const pid_t worker : testing::ChildrenOf(pid))
+    memory.workers += RssOf("/proc/" + std::to_string(worker) + "/status");
   return memory;
 }
 

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server/bench_figures.h"
+#include "bench/server/verify_rate.h"
 #include "replay/replay_format.h"
 #include "server/verify.h"
 #include "server/worker_pool.h"
@@ -36,6 +38,10 @@
 
 namespace ormen::world {
 namespace {
+
+using bench::InProcessRate;
+using bench::Median;
+using bench::Percentile;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -48,35 +54,6 @@ struct Settings {
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int in_flight = 0;
 };
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double Percentile(std::vector<double> values, double part) {
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(part * static_cast<double>(values.size() - 1) + 0.5);
-  return values[at];
-}
-
-// Every game verified once, `workers` threads taking the next one.
-double InProcessRate(const std::vector<std::string>& games, int workers) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<int> verified{0};
-  const Clock::time_point start = Clock::now();
-  std::vector<std::thread> threads;
-  for (int i = 0; i < workers; ++i)
-    threads.emplace_back([&] {
-      for (std::size_t at = next++; at < games.size(); at = next++)
-        if (VerifySubmission(games[at], {}).kind == VerdictKind::kVerified) ++verified;
-    });
-  for (std::thread& thread : threads) thread.join();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (verified != static_cast<int>(games.size()))
-    std::fprintf(stderr, "only %d of %zu games verified\n", verified.load(), games.size());
-  return static_cast<double>(games.size()) / seconds;
-}
 
 struct PoolRun {
   double rate = 0;
