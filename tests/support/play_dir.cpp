@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 fs::path DataDir() {
   if (const char* dir = std::getenv("ORMEN_DATA_DIR")) return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+  return ORMEN_SOURCE_DATA_DIR;
 }
 
 PlayDir::PlayDir(bool with_assets) : previous_(fs::current_path()) {
