@@ -110,6 +110,17 @@ std::string ContentTypeOf(const std::string& name) {
   return "application/octet-stream";
 }
 
+std::string CacheControlOf(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::size_t last = name.rfind('.');
+  const std::size_t before =
+      last == std::string::npos || last == 0 ? std::string::npos : name.rfind('.', last - 1);
+  const bool hashed =
+      before != std::string::npos && before > 0 && last - before - 1 == kContentHashDigits &&
+      name.find_first_not_of("0123456789abcdef", before + 1) == last && last + 1 < name.size();
+  return hashed ? "public, max-age=31536000, immutable" : "no-cache";
+}
+
 StaticFiles::StaticFiles(const std::string& folder) {
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) error_ = folder + ": " + std::strerror(errno);
@@ -176,7 +187,7 @@ HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
   HttpResponse response;
   response.Set("ETag", tag);
   response.Set("Vary", "Accept-Encoding");
-  response.Set("Cache-Control", "no-cache");
+  response.Set("Cache-Control", CacheControlOf(name));
   const std::string wanted = request.Header("if-none-match");
   if (!wanted.empty() && wanted.find(tag) != std::string::npos) {
     response.status = 304;

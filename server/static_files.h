@@ -5,6 +5,7 @@
 // (as scripts/web-server serves the page), revalidated by an ETag.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "server/http_message.h"
@@ -38,5 +39,16 @@ class StaticFiles {
 
 // The Content-Type of a file by its name's ending.
 std::string ContentTypeOf(const std::string& name);
+
+// The hex digits of the content hash the page's build puts in a file's
+// name: "ormen.0123abcdef.wasm" is named by what it holds, so it never
+// changes under that name.
+inline constexpr std::size_t kContentHashDigits = 10;
+
+// How long a browser may keep `path` without asking again: a year, never
+// revalidated, for a file named by its content hash; for everything else
+// (index.html, the service worker, the manifest, anything named plainly)
+// no-cache, asked again each time and answered 304 while it is the same.
+std::string CacheControlOf(const std::string& path);
 
 }  // namespace ormen::world

@@ -371,6 +371,7 @@ class ServerStaticTest : public ::testing::Test {
     Write(top_ + "/outside/secret.txt", "SECRET");
     Write(top_ + "/web/index.html", "<!doctype html><p>page</p>" + std::string(400, ' '));
     Write(top_ + "/web/sub/page.js", "var x = 1;");
+    Write(top_ + "/web/sub/main.0a1b2c3d4e.js", "var y = 2;");
     fs::create_directory_symlink(top_ + "/outside", top_ + "/web/out");
     fs::create_symlink(top_ + "/outside/secret.txt", top_ + "/web/secret.txt");
     // The page's compressed copy, written after the page (a newer one).
@@ -404,6 +405,10 @@ TEST_F(ServerStaticTest, PathsOutsideTheFolderAreNotServed) {
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.body, "var x = 1;");
   EXPECT_EQ(script.Header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(script.Header("cache-control"), "no-cache");
+  const Reply named = Exchange(server.port(), Get("/sub/main.0a1b2c3d4e.js"));
+  EXPECT_EQ(named.status, 200);
+  EXPECT_EQ(named.Header("cache-control"), "public, max-age=31536000, immutable");
 }
 
 TEST_F(ServerStaticTest, TheCompressedCopyIsServedWhenAccepted) {
@@ -436,6 +441,31 @@ TEST_F(ServerStaticTest, TheCompressedCopyIsServedWhenAccepted) {
   EXPECT_EQ(posted.status, 405);
   EXPECT_EQ(posted.Header("allow"), "GET, HEAD");
   EXPECT_EQ(head.Header("content-length"), std::to_string(plain.body.size()));
+}
+
+TEST(ServerStaticCacheTest, OnlyFilesNamedByTheirContentAreKeptLong) {
+  constexpr const char* kLong = "public, max-age=31536000, immutable";
+  const struct {
+    const char* path;
+    const char* cache;
+  } kCases[] = {
+      {"ormen.0123456789.wasm", kLong},
+      {"sub/main.abcdef0123.js", kLong},
+      {"page.0a1b2c3d4e.css", kLong},
+      {"index.html", "no-cache"},
+      {"app_worker.js", "no-cache"},
+      {"manifest.webmanifest", "no-cache"},
+      {"ormen.js", "no-cache"},
+      {"ormen.0123456789", "no-cache"},      // a hash, then no ending
+      {"0123456789.js", "no-cache"},         // a hash with no name
+      {"ormen.012345678.wasm", "no-cache"},  // nine digits
+      {"ormen.0123456789a.wasm", "no-cache"},
+      {"ormen.0123456789ABC.wasm", "no-cache"},
+      {"ormen.01234567XY.wasm", "no-cache"},
+      {"ormen.0123456789.", "no-cache"},
+      {"a.0123456789.b/index.html", "no-cache"},
+  };
+  for (const auto& row : kCases) EXPECT_EQ(CacheControlOf(row.path), row.cache) << row.path;
 }
 
 }  // namespace
