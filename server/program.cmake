@@ -47,3 +47,19 @@ if(ORMEN_BUILD_TESTS AND BUILD_TESTING)
     PROPERTIES ENVIRONMENT "ORMEN_DATA_DIR=${PROJECT_SOURCE_DIR}/data" LABELS program
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endif()
+
+# Two real ormen-servers on one PostgreSQL database of a cluster of the
+# test's own (with the PostgreSQL store's part, server/postgres.cmake).
+if(ORMEN_BUILD_TESTS AND BUILD_TESTING AND TARGET ormen_postgres_cluster)
+  add_executable(two_servers_test ${PROJECT_SOURCE_DIR}/tests/server/two_servers_test.cpp)
+  target_link_libraries(two_servers_test PRIVATE ormen_world_http ormen_postgres_cluster
+                                                 ormen_test_support GTest::gtest_main)
+  add_dependencies(two_servers_test ormen-server ormen-verify-worker)
+  target_compile_definitions(two_servers_test PRIVATE
+    ORMEN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    ORMEN_SERVER_PROGRAM="$<TARGET_FILE:ormen-server>")
+  gtest_discover_tests(two_servers_test WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES LABELS program
+               ENVIRONMENT "ORMEN_DATA_DIR=${PROJECT_SOURCE_DIR}/data;ORMEN_PG_BINDIR=${ORMEN_PG_BINDIR}"
+    DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+endif()
