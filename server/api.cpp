@@ -170,6 +170,16 @@ std::string TableName(std::int16_t difficulty) {
 }
 
 void AddApiRoutes(Router& router, std::shared_ptr<const ApiServices> services) {
+  // What a page asks first, to know it is served by a world table (a
+  // plain file server answers 404 or a page, not this).
+  router.Add("GET", "/api/", [](const HttpRequest&, Respond respond) {
+    HttpResponse response =
+        JsonResponse(200, Json{{"service", "ormen-server"},
+                               {"tables", Json::array({"latt", "mellan", "svar", "extrem"})},
+                               {"largest_page", kLargestPage}});
+    response.Set("Cache-Control", "no-cache");
+    respond(std::move(response));
+  });
   router.Add(
       "POST", "/api/games",
       [services](const HttpRequest& request, Respond respond) {

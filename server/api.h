@@ -43,8 +43,10 @@ struct ApiServices {
   NameRule name_rule;
 };
 
-// The routes: POST /api/games (metered by the client's token bucket), GET
-// /api/tables/{difficulty}, GET /api/games/{id}, GET /api/games/{id}/entry.
+// The routes: GET /api/ (what this server is: {"service": "ormen-server",
+// "tables": [...], "largest_page": 100}), POST /api/games (metered by the
+// client's token bucket), GET /api/tables/{difficulty}, GET
+// /api/games/{id}, GET /api/games/{id}/entry.
 void AddApiRoutes(Router& router, std::shared_ptr<const ApiServices> services);
 
 // GET /healthz ("ok") and GET /metrics (Prometheus' text of `metrics`).

@@ -338,6 +338,22 @@ TEST(ServerHttpTest, AGameIsKeptAndReadBackAsJson) {
   EXPECT_EQ(cut.status, 422);
 }
 
+TEST(ServerHttpTest, TheApiSaysWhatItIs) {
+  Api api;
+  testing::RunningServer server(api.router, QuickLimits());
+  const Reply reply = Exchange(server.port(), Get("/api/"));
+  ASSERT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.Header("content-type"), "application/json; charset=utf-8");
+  const auto about = nlohmann::json::parse(reply.body);
+  EXPECT_EQ(about["service"], "ormen-server");
+  EXPECT_EQ(about["tables"], nlohmann::json::array({"latt", "mellan", "svar", "extrem"}));
+  EXPECT_EQ(about["largest_page"], 100);
+  for (const auto& table : about["tables"]) {
+    const std::string name = table.get<std::string>();
+    EXPECT_EQ(Exchange(server.port(), Get("/api/tables/" + name)).status, 200) << name;
+  }
+}
+
 TEST(ServerHttpTest, ATableIsRevalidatedByItsETag) {
   Api api;
   testing::RunningServer server(api.router, QuickLimits());
