@@ -280,15 +280,21 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // After an answer that ends the connection: what the client still sends
   // is read and dropped for a moment, so that the answer is not lost to a
-  // reset.
+  // reset. A moment in all and a little of it, not a moment a read: a
+  // client that sends on and on (the gibibyte its refused request declared)
+  // is closed anyway.
   void Linger() {
     stream_.expires_after(std::chrono::seconds(1));
+    Drop(64 * 1024);
+  }
+  void Drop(std::size_t left) {
     buffer_.clear();
-    stream_.async_read_some(buffer_.prepare(16 * 1024),
-                            [self = shared_from_this()](beast::error_code error, std::size_t) {
-                              if (error) return self->Close();
-                              self->Linger();
-                            });
+    stream_.async_read_some(
+        buffer_.prepare(16 * 1024),
+        [self = shared_from_this(), left](beast::error_code error, std::size_t size) {
+          if (error || size >= left) return self->Close();
+          self->Drop(left - size);
+        });
   }
 
   void Ended(beast::error_code error) {

@@ -74,6 +74,28 @@ TEST(ServerHttpTest, ADeclaredBodyOverTheLimitIsRefusedBeforeItIsSent) {
   EXPECT_EQ(reply.Header("connection"), "close");
 }
 
+TEST(ServerHttpTest, TheBodyOfARefusedRequestIsNotReadOnAndOn) {
+  Api api;
+  testing::RunningServer server(api.router, QuickLimits());
+  const int fd = Connect(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(testing::SendAll(fd,
+                               "POST /api/games HTTP/1.1\r\nHost: test\r\n"
+                               "Content-Type: text/plain\r\nContent-Length: 1073741824\r\n\r\n"));
+  EXPECT_EQ(testing::ReadReply(fd, 5s).status, 413);
+  // The declared body sent on regardless: after its answer the server
+  // drops a little of it, then closes, so the sending fails long before a
+  // gibibyte (what the kernels buffer is a few MiB). A send the server
+  // neither takes nor refuses fails by its timeout.
+  const timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  const std::string chunk(64 * 1024, 'k');
+  std::size_t sent = 0;
+  while (sent < (std::size_t{1} << 30) && testing::SendAll(fd, chunk)) sent += chunk.size();
+  ::close(fd);
+  EXPECT_LT(sent, std::size_t{64} << 20);
+}
+
 TEST(ServerHttpTest, AChunkedBodyOverTheLimitIsRefused) {
   Api api;
   HttpLimits limits = QuickLimits();
