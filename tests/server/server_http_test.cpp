@@ -188,6 +188,41 @@ void HoldsFourConnections(unsigned short port) {
   for (const int fd : held) ::close(fd);
 }
 
+TEST(ServerHttpTest, ARequestSentBeforeAStopIsAnswered) {
+  Api api;
+  // Kept-alive connections, each answered once; then a request more on
+  // each and the server stopped at once: every one of them has come before
+  // the stop and is answered, none dropped with its
+  // connection. Rounds, since the stop meets each connection at another
+  // moment of its turn between requests.
+  constexpr int kRounds = 20;
+  constexpr int kConnections = 16;
+  int answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    HttpServer server(api.router, QuickLimits(), nullptr);
+    std::string error;
+    ASSERT_TRUE(server.Listen("127.0.0.1:0", error)) << error;
+    std::thread running([&server] { server.Run(); });
+    std::vector<int> connections;
+    for (int i = 0; i < kConnections; ++i) {
+      const int fd = Connect(server.Port());
+      ASSERT_GE(fd, 0);
+      ASSERT_TRUE(testing::SendAll(fd, Get("/healthz")));
+      ASSERT_EQ(testing::ReadReply(fd, 5s).status, 200);
+      connections.push_back(fd);
+    }
+    for (const int fd : connections) ASSERT_TRUE(testing::SendAll(fd, Get("/healthz")));
+    server.Stop();
+    for (const int fd : connections) {
+      const Reply reply = testing::ReadReply(fd, 5s);
+      if (reply.status == 200) ++answered;
+      ::close(fd);
+    }
+    running.join();
+  }
+  EXPECT_EQ(answered, kRounds * kConnections);
+}
+
 TEST(ServerHttpTest, ConnectionsOverTheLimitAreClosedAtOnce) {
   for (const bool per_address : {true, false}) {
     SCOPED_TRACE(per_address ? "from one address" : "in all");
