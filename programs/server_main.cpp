@@ -3,6 +3,7 @@
 // game's own code and kept only when it plays to the score it claims; the
 // operators' commands hide and show a kept game and check them all again.
 #include <getopt.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -161,6 +162,15 @@ enum Option {
 };
 
 int Serve(Settings& settings) {
+  // Every connection is a descriptor: the soft limit of open files (1024
+  // from a shell) runs out long before --connections, and then the
+  // listener cannot take even the connection it would refuse. It is raised
+  // to the hard limit (the workers set their own).
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   if (!settings.web_given) settings.service.web = DefaultWeb();
   MakeFolderOf(settings.service.db);
   Metrics metrics;

@@ -141,11 +141,22 @@ class Session : public std::enable_shared_from_this<Session> {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->AwaitRequest(); });
   }
 
-  // From Stop(): an idle connection is closed now; a busy one after its answer.
+  // From Stop(): an idle connection is closed now; a busy one after its
+  // answer. One whose request has come but is not read yet is not idle: its
+  // bytes in the socket are left to the read, and the read waiting is
+  // cancelled rather than the socket closed, since it may already hold them
+  // (its completion on its way); it ends the connection when it held none.
   void StopWhenIdle() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      if (!self->busy_) self->Close();
+      if (self->busy_ || self->Pending()) return;
+      self->stream_.cancel();
     });
+  }
+
+  // True when bytes of a request have come: in the buffer, or in the socket.
+  bool Pending() {
+    boost::system::error_code failed;
+    return buffer_.size() > 0 || (stream_.socket().available(failed) > 0 && !failed);
   }
 
   void Close() {
@@ -159,7 +170,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void AwaitRequest() {
     busy_ = false;
-    if (server_->stopping) return Close();
+    // Stopping, a connection is closed between requests, unless the next
+    // one has come already (sent before the stop, it is answered).
+    if (server_->stopping && !Pending()) return Close();
     parser_.emplace();
     LimitRequest(*parser_, limits().header_bytes, limits().body_bytes);
     if (buffer_.size() > 0) return ReadHeader();
@@ -280,15 +293,21 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // After an answer that ends the connection: what the client still sends
   // is read and dropped for a moment, so that the answer is not lost to a
-  // reset.
+  // reset. A moment in all and a little of it, not a moment a read: a
+  // client that sends on and on (the gibibyte its refused request declared)
+  // is closed anyway.
   void Linger() {
     stream_.expires_after(std::chrono::seconds(1));
+    Drop(64 * 1024);
+  }
+  void Drop(std::size_t left) {
     buffer_.clear();
-    stream_.async_read_some(buffer_.prepare(16 * 1024),
-                            [self = shared_from_this()](beast::error_code error, std::size_t) {
-                              if (error) return self->Close();
-                              self->Linger();
-                            });
+    stream_.async_read_some(
+        buffer_.prepare(16 * 1024),
+        [self = shared_from_this(), left](beast::error_code error, std::size_t size) {
+          if (error || size >= left) return self->Close();
+          self->Drop(left - size);
+        });
   }
 
   void Ended(beast::error_code error) {

@@ -1,7 +1,8 @@
 # The server's checks under load: nothing acknowledged is lost when the
 # server is killed (tests/server/nothing_lost_test.cpp, and scripts/soak-server
 # at length), and the figures of submissions through the real server
-# (bench/server/submissions.cpp, bench/server/tables.lua).
+# (bench/server/submissions.cpp, bench/server/tables.lua), and each defence
+# tried against it (bench/server/defences.cpp).
 if(ORMEN_BUILD_BENCHMARKS AND TARGET ormen_test_support)
   # Real games of the player bot, written to a folder.
   add_executable(make_games ${PROJECT_SOURCE_DIR}/bench/server/make_games.cpp)
@@ -16,6 +17,13 @@ if(ORMEN_BUILD_BENCHMARKS AND TARGET ormen_test_support)
   target_link_libraries(submissions PRIVATE ormen_world_verify ormen_world_http ormen_test_support)
   add_dependencies(submissions ormen-server ormen-verify-worker)
   target_compile_definitions(submissions PRIVATE ORMEN_SERVER_PROGRAM="$<TARGET_FILE:ormen-server>")
+  # Each of the server's defences tried against the real server, with an
+  # honest client beside the attack (run by hand; it prints what came back).
+  add_executable(defences ${PROJECT_SOURCE_DIR}/bench/server/defences.cpp)
+  target_link_libraries(defences PRIVATE ormen_world_http ormen_test_support)
+  add_dependencies(defences ormen-server ormen-verify-worker)
+  target_compile_definitions(defences PRIVATE ORMEN_SERVER_PROGRAM="$<TARGET_FILE:ormen-server>"
+    ORMEN_REPLAY_DIR="${PROJECT_SOURCE_DIR}/tests/data/replays")
 endif()
 
 if(ORMEN_BUILD_TESTS AND BUILD_TESTING)

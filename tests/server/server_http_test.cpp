@@ -74,6 +74,28 @@ TEST(ServerHttpTest, ADeclaredBodyOverTheLimitIsRefusedBeforeItIsSent) {
   EXPECT_EQ(reply.Header("connection"), "close");
 }
 
+TEST(ServerHttpTest, TheBodyOfARefusedRequestIsNotReadOnAndOn) {
+  Api api;
+  testing::RunningServer server(api.router, QuickLimits());
+  const int fd = Connect(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(testing::SendAll(fd,
+                               "POST /api/games HTTP/1.1\r\nHost: test\r\n"
+                               "Content-Type: text/plain\r\nContent-Length: 1073741824\r\n\r\n"));
+  EXPECT_EQ(testing::ReadReply(fd, 5s).status, 413);
+  // The declared body sent on regardless: after its answer the server
+  // drops a little of it, then closes, so the sending fails long before a
+  // gibibyte (what the kernels buffer is a few MiB). A send the server
+  // neither takes nor refuses fails by its timeout.
+  const timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  const std::string chunk(64 * 1024, 'k');
+  std::size_t sent = 0;
+  while (sent < (std::size_t{1} << 30) && testing::SendAll(fd, chunk)) sent += chunk.size();
+  ::close(fd);
+  EXPECT_LT(sent, std::size_t{64} << 20);
+}
+
 TEST(ServerHttpTest, AChunkedBodyOverTheLimitIsRefused) {
   Api api;
   HttpLimits limits = QuickLimits();
@@ -164,6 +186,41 @@ void HoldsFourConnections(unsigned short port) {
   }
   EXPECT_TRUE(answered);
   for (const int fd : held) ::close(fd);
+}
+
+TEST(ServerHttpTest, ARequestSentBeforeAStopIsAnswered) {
+  Api api;
+  // Kept-alive connections, each answered once; then a request more on
+  // each and the server stopped at once: every one of them has come before
+  // the stop and is answered, none dropped with its
+  // connection. Rounds, since the stop meets each connection at another
+  // moment of its turn between requests.
+  constexpr int kRounds = 20;
+  constexpr int kConnections = 16;
+  int answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    HttpServer server(api.router, QuickLimits(), nullptr);
+    std::string error;
+    ASSERT_TRUE(server.Listen("127.0.0.1:0", error)) << error;
+    std::thread running([&server] { server.Run(); });
+    std::vector<int> connections;
+    for (int i = 0; i < kConnections; ++i) {
+      const int fd = Connect(server.Port());
+      ASSERT_GE(fd, 0);
+      ASSERT_TRUE(testing::SendAll(fd, Get("/healthz")));
+      ASSERT_EQ(testing::ReadReply(fd, 5s).status, 200);
+      connections.push_back(fd);
+    }
+    for (const int fd : connections) ASSERT_TRUE(testing::SendAll(fd, Get("/healthz")));
+    server.Stop();
+    for (const int fd : connections) {
+      const Reply reply = testing::ReadReply(fd, 5s);
+      if (reply.status == 200) ++answered;
+      ::close(fd);
+    }
+    running.join();
+  }
+  EXPECT_EQ(answered, kRounds * kConnections);
 }
 
 TEST(ServerHttpTest, ConnectionsOverTheLimitAreClosedAtOnce) {

@@ -4,11 +4,14 @@
 // process that must end by itself with status 0).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "tests/server/http_test_support.h"
+#include "tests/server/nothing_lost.h"
 #include "tests/support/run_command.h"
 
 namespace ormen::world {
@@ -99,6 +102,47 @@ Child StartChild() {
   ::close(port_pipe[1]);
   ::close(started_pipe[1]);
   return {pid, port_pipe[0], started_pipe[0]};
+}
+
+TEST(ServerProgramTest, ConnectionsAreNotBoundByTheSoftLimitOfOpenFiles) {
+  // Started with a soft limit of open files far below its connections (as
+  // a shell's 1024 is below the default 4096), the program still takes
+  // them all, each answered and held open. As root the test can raise the
+  // hard limit it gives the program, so the test runs on any machine.
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("ormen-files-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = 64;
+  low.rlim_max = std::max<rlim_t>(before.rlim_max, 4096);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  testing::ServerProcess server(
+      kServer, {"--db", (dir / "world.sqlite").string(), "--web", dir.string(), "--verify-threads",
+                "1", "--connections-per-address", "1000"});
+  rlimit mine = low;
+  mine.rlim_cur = low.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &mine), 0);
+  ASSERT_NE(server.port(), 0) << server.first_line();
+  constexpr int kConnections = 200;
+  std::vector<int> held;
+  int answered = 0;
+  for (int i = 0; i < kConnections; ++i) {
+    const int fd = testing::Connect(server.port());
+    if (fd < 0) break;
+    held.push_back(fd);
+    if (!testing::SendAll(fd, testing::Get("/healthz")) || testing::ReadReply(fd, 5s).status != 200)
+      break;
+    ++answered;
+  }
+  EXPECT_EQ(answered, kConnections);
+  for (const int fd : held) ::close(fd);
+  ::kill(server.pid(), SIGTERM);
+  const int status = server.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  fs::remove_all(dir);
 }
 
 class ServerStopTest : public ::testing::TestWithParam<int> {};
