@@ -315,7 +315,8 @@ async function measureGame(tools, url, options, replayText) {
   const browser = await tools.launchBrowser();
   try {
     const log = [];
-    const query = options.scale > 0 ? `?scale=${options.scale}` : '';
+    // ?test: the page's test hooks (window.ormenPage) for the probes.
+    const query = options.scale > 0 ? `?test&scale=${options.scale}` : '?test';
     const page = await openOnly(browser, url + query,
                                 () => window.ormenPage && window.ormenPage.running !== undefined,
                                 tools.retried);
