@@ -118,8 +118,8 @@ async function start() {
   await openStorage(game.FS);
   takePreferred(game.ccall('ormen_web_preferred_language', 'string', [], []));
   placeCanvas();
-  // The page's later parts start here, the storage held, each a module of
-  // its own: world.js (the world table panel), send_queue.js (the games to
+  // The page's later modules start here, the storage held, each one
+  // of its own: world.js (the world table panel), send_queue.js (the games to
   // send) and app_worker.js (the service worker's registration).
   run('game');
 }
