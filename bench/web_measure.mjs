@@ -8,8 +8,8 @@
 // processes (the renderer, the GPU process, the browser's main process and
 // the rest: zygotes, the network and storage services), the periods of the
 // game's frames, the animation frames that drew, and once a run the time
-// from navigation to the first frame drawn; once, the sizes of ormen.wasm
-// and ormen.js.
+// from navigation to the first frame drawn; once, the sizes of ormen.wasm,
+// ormen.js and the page's modules.
 //
 //   node bench/web_measure.mjs [--runs N] [--play-seconds N] [--replay FILE] [--scale S]
 //                              [--silent] [--json]
@@ -315,7 +315,8 @@ async function measureGame(tools, url, options, replayText) {
   const browser = await tools.launchBrowser();
   try {
     const log = [];
-    const query = options.scale > 0 ? `?scale=${options.scale}` : '';
+    // ?test: the page's test hooks (window.ormenPage) for the probes.
+    const query = options.scale > 0 ? `?test&scale=${options.scale}` : '?test';
     const page = await openOnly(browser, url + query,
                                 () => window.ormenPage && window.ormenPage.running !== undefined,
                                 tools.retried);
@@ -552,6 +553,12 @@ function pageSizes(dir) {
     sizes[key + '_bytes'] = bytes.length;
     sizes[key + '_gzip'] = gzipSync(bytes, {level: 9}).length;
   }
+  // The page's own modules (main.js and the rest), each compressed alone.
+  sizes.modules_gzip = 0;
+  for (const name of readdirSync(dir)) {
+    if (!name.endsWith('.js') || name === 'ormen.js') continue;
+    sizes.modules_gzip += gzipSync(readFileSync(join(dir, name)), {level: 9}).length;
+  }
   return sizes;
 }
 
@@ -602,8 +609,9 @@ async function main() {
         `${options.silent ? 'no click (sound from the pause on)' : 'sound started after the title'}\n`);
     process.stdout.write(
         `ormen.wasm ${sizes.wasm_bytes} bytes, ${sizes.wasm_gzip} gzip -9; ormen.js ` +
-        `${sizes.js_bytes} bytes, ${sizes.js_gzip} gzip -9; together ` +
-        `${sizes.wasm_gzip + sizes.js_gzip} gzip -9\n`);
+        `${sizes.js_bytes} bytes, ${sizes.js_gzip} gzip -9; the page's modules ` +
+        `${sizes.modules_gzip} gzip -9; together ` +
+        `${sizes.wasm_gzip + sizes.js_gzip + sizes.modules_gzip} gzip -9\n`);
     for (let run = 1; run <= options.runs; run++) {
       const floorFirst = run % 2 === 0;
       let game;

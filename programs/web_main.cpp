@@ -1,4 +1,4 @@
-// The game in a web page: the page (web/page.js) calls these once the
+// The game in a web page: the page (web/main.js) calls these once the
 // browser's storage is read and this tab holds it. Each runs the program to
 // its end, as the desktop's main does, in the play directory in that
 // storage; the page starts the next run.
@@ -17,7 +17,7 @@
 
 namespace {
 
-// The page mounts the browser's storage here (page.js); the asset files are
+// The page mounts the browser's storage here (storage.js); the asset files are
 // embedded in the program at kDataDir.
 constexpr const char* kPlayDir = "/ormen/play";
 constexpr const char* kPreferencesPath = "/ormen/preferences";

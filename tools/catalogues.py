@@ -12,9 +12,9 @@ and the texts' test fails on it). The template's texts are written too, as
 the list every catalogue must translate.
 
 The web page's own words are the entries whose msgctxt is "page" or begins
-with "page " (web/page.js marks them with T(context, swedish)). They are
+with "page " (web/words.js marks them with T(context, swedish)). They are
 HTML text, UTF-8, so the code page 437 rule is not theirs; they stay out of
-the C++ table. With --page, PAGE.js is written to OUTPUT.js with its
+the C++ table. With --page, PAGE.js (the page's words.js) is written to OUTPUT.js with its
 `/* catalogues */ {}` replaced by every catalogue's page words, keyed by
 context, U+0004 and the Swedish text, as gettext keys them.
 """

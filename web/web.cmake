@@ -27,6 +27,11 @@ file(GLOB ORMEN_WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web
 # exceptions carry it (WebAssembly's own break Asyncify in this toolchain).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# Link-time optimization: the whole program's dead code dropped and its
+# calls inlined across files, the .wasm some 30 KB smaller after gzip
+# (the game's code is the same C++; every replay verifies in the page).
+add_compile_options(-flto)
+add_link_options(-flto)
 
 add_library(ormen_game STATIC ${ORMEN_GAME_SOURCES} ${ORMEN_GLYPH_SOURCE} ${ORMEN_CATALOGUE_SOURCE} ${ORMEN_VERSION_SOURCE}
                               ${ORMEN_WEB_SOURCES})
@@ -55,6 +60,9 @@ target_link_options(ormen_web PRIVATE
   -sENVIRONMENT=web
   -sEXIT_RUNTIME=0
   -sINVOKE_RUN=0
+  -sMODULARIZE=1
+  -sEXPORT_ES6=1
+  -sEXPORT_NAME=createOrmen
   -sFILESYSTEM=1
   -lidbfs.js
   "-sEXPORTED_FUNCTIONS=['_ormen_web_play','_ormen_web_watch','_ormen_web_largest_replay','_ormen_web_preferred_language','_malloc','_free']"
@@ -63,21 +71,47 @@ target_link_options(ormen_web PRIVATE
   "SHELL:--js-library ${ORMEN_WEB_STORAGE}"
   --embed-file ${PROJECT_BINARY_DIR}/data@/ormen-data)
 set_property(TARGET ormen_web APPEND PROPERTY LINK_DEPENDS ${ORMEN_WEB_LIBRARY} ${ORMEN_WEB_STORAGE})
+# Emscripten leaves its JavaScript's own names long (only Closure, which
+# Debian's Emscripten lacks, would shorten them): shortened as the page's
+# modules are, inside the factory's scope, some 5 KB less after gzip.
+add_custom_command(TARGET ormen_web POST_BUILD
+  COMMAND ${ORMEN_NODE} ${PROJECT_SOURCE_DIR}/tools/minify_page.mjs ${ORMEN_WEB_DIR}/ormen.js
+          ${ORMEN_WEB_DIR}/ormen.js /usr/share/emscripten/third_party/terser/terser.js
+  COMMENT "Minifying ormen.js's names")
 
-# The page's own files beside the program; its script with the page's words
-# of every catalogue put in (tools/catalogues.py --page).
+# The page's own files beside the program: its modules (web/*.js, each of
+# them loaded by main.js), minified by Emscripten's terser
+# (tools/minify_page.mjs); words.js first with the page words of every
+# catalogue put in (tools/catalogues.py --page).
 foreach(page_file index.html page.css)
   configure_file(${PROJECT_SOURCE_DIR}/web/${page_file} ${ORMEN_WEB_DIR}/${page_file} COPYONLY)
 endforeach()
+set(ORMEN_MINIFY ${PROJECT_SOURCE_DIR}/tools/minify_page.mjs)
+set(ORMEN_TERSER /usr/share/emscripten/third_party/terser/terser.js)
 add_custom_command(
-  OUTPUT ${ORMEN_WEB_DIR}/page.js
+  OUTPUT ${PROJECT_BINARY_DIR}/page/words.js
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/page
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/catalogues.py --page
-          ${PROJECT_SOURCE_DIR}/web/page.js ${ORMEN_WEB_DIR}/page.js
+          ${PROJECT_SOURCE_DIR}/web/words.js ${PROJECT_BINARY_DIR}/page/words.js
           ${PROJECT_SOURCE_DIR}/po/ormen.pot ${ORMEN_CATALOGUES}
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/catalogues.py ${PROJECT_SOURCE_DIR}/web/page.js
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/catalogues.py ${PROJECT_SOURCE_DIR}/web/words.js
           ${PROJECT_SOURCE_DIR}/po/ormen.pot ${ORMEN_CATALOGUES}
-  COMMENT "Putting the catalogues' page words into the page's script")
-add_custom_target(ormen_page_script ALL DEPENDS ${ORMEN_WEB_DIR}/page.js)
+  COMMENT "Putting the catalogues' page words into the page's words.js")
+file(GLOB ORMEN_PAGE_MODULES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.js)
+set(ORMEN_PAGE_OUTPUTS)
+foreach(module ${ORMEN_PAGE_MODULES})
+  get_filename_component(name ${module} NAME)
+  if(name STREQUAL "words.js")
+    set(module ${PROJECT_BINARY_DIR}/page/words.js)
+  endif()
+  add_custom_command(
+    OUTPUT ${ORMEN_WEB_DIR}/${name}
+    COMMAND ${ORMEN_NODE} ${ORMEN_MINIFY} ${module} ${ORMEN_WEB_DIR}/${name} ${ORMEN_TERSER}
+    DEPENDS ${module} ${ORMEN_MINIFY}
+    COMMENT "Minifying the page's ${name}")
+  list(APPEND ORMEN_PAGE_OUTPUTS ${ORMEN_WEB_DIR}/${name})
+endforeach()
+add_custom_target(ormen_page_script ALL DEPENDS ${ORMEN_PAGE_OUTPUTS})
 
 # The page's icon: the desktop's apple as favicon.ico, written at build time
 # by a tool run under node as the glyph converter is.

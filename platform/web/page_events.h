@@ -1,5 +1,5 @@
-// What the page tells the game, one event a line: the page's script
-// (web/page.js) queues them as the browser reports them, and the web backend
+// What the page tells the game, one event a line: the page's modules
+// (web/input.js, web/canvas.js) queue them as the browser reports them, and the web backend
 // takes them all at each frame's boundary, as the window pumps its events.
 // Pure: no browser here, so the rules are tested natively.
 //

@@ -1,5 +1,5 @@
 // The browser's side of the web backend (platform/web/web_display.cpp): what
-// the game's C++ calls in the page. The page's own script (web/page.js) keeps
+// the game's C++ calls in the page. The page's own modules (web/*.js) keep
 // the canvas, the keys and the storage and talks to these through
 // Module.ormenPage; nothing here draws or reads a key by itself.
 mergeInto(LibraryManager.library, {
@@ -18,12 +18,19 @@ mergeInto(LibraryManager.library, {
         Module.ormenWake = null;
         wakeUp(early ? 1 : 0);
       };
-      Module.ormenWake = function () { wake(true); };
-      timer = setTimeout(function () { wake(false); }, Math.max(0, milliseconds));
+      Module.ormenWake = function () {
+        wake(true);
+      };
+      timer = setTimeout(
+        function () {
+          wake(false);
+        },
+        Math.max(0, milliseconds),
+      );
     });
   },
 
-  // The page's events since the last call, one a line (see page.js), as a
+  // The page's events since the last call, one a line (see web/input.js), as a
   // UTF-8 string the caller frees; 0 when there are none.
   ormen_web_take_events: function () {
     var page = Module.ormenPage;
@@ -53,9 +60,23 @@ mergeInto(LibraryManager.library, {
   // 6 left, 7 right) and the first stick's x and y (-32767 to 32767).
   ormen_web_gamepads: function (out) {
     var pads = navigator.getGamepads ? navigator.getGamepads() : [];
-    var connected = 0, buttons = 0, x = 0, y = 0;
-    var held = function (pad, i) { return pad.buttons[i] && pad.buttons[i].pressed; };
-    var bits = [[0, 0], [1, 1], [2, 2], [9, 3], [12, 4], [13, 5], [14, 6], [15, 7]];
+    var connected = 0,
+      buttons = 0,
+      x = 0,
+      y = 0;
+    var held = function (pad, i) {
+      return pad.buttons[i] && pad.buttons[i].pressed;
+    };
+    var bits = [
+      [0, 0],
+      [1, 1],
+      [2, 2],
+      [9, 3],
+      [12, 4],
+      [13, 5],
+      [14, 6],
+      [15, 7],
+    ];
     for (var p = 0; p < pads.length; p++) {
       var pad = pads[p];
       if (!pad || !pad.connected) continue;
@@ -74,7 +95,8 @@ mergeInto(LibraryManager.library, {
 
   // 16-bit mono samples at `rate` to play now, on `voice` (what it plays stops).
   ormen_web_sound: function (samples, count, rate, voice) {
-    if (Module.ormenPage) Module.ormenPage.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate, voice);
+    if (Module.ormenPage)
+      Module.ormenPage.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate, voice);
   },
 
   // Whether the browser has a way to play sound (Web Audio): 1 or 0.

@@ -3,7 +3,7 @@
 // frame, scaled sharply to the canvas's device pixels, as the window does),
 // the keys, touches and gamepads of the page, the frames paced against the
 // browser's monotonic clock, and the sounds through Web Audio. The page's
-// script (web/page.js) holds the canvas and the events; the game reaches it
+// modules (web/*.js) hold the canvas and the events; the game reaches it
 // through platform/web/web_backend.js.
 //
 // Each frame: the game's frame wait sleeps to the boundary (the browser runs

@@ -43,15 +43,20 @@
       callback(error);
     };
     var timer = setTimeout(function () {
-      end(new Error('the browser\'s storage did not answer within ' + kLimitMilliseconds + ' ms'));
+      end(new Error("the browser's storage did not answer within " + kLimitMilliseconds + ' ms'));
     }, kLimitMilliseconds);
     try {
       IDBFS.getLocalSet(mount, function (error, local) {
         if (error) return end(error);
         IDBFS.getRemoteSet(mount, function (error, remote) {
-          if (error || !remote) return end(error || new Error('the browser\'s storage cannot be read'));
+          if (error || !remote)
+            return end(error || new Error("the browser's storage cannot be read"));
           try {
-            transaction = IDBFS.reconcile(populate ? remote : local, populate ? local : remote, end);
+            transaction = IDBFS.reconcile(
+              populate ? remote : local,
+              populate ? local : remote,
+              end,
+            );
           } catch (e) {
             end(e);
           }
@@ -90,7 +95,7 @@
       } catch (e) {
         // aborted already
       }
-      callback(error || new Error('the browser\'s storage failed'));
+      callback(error || new Error("the browser's storage failed"));
     };
     var step = function (error) {
       if (error) fail(error);
@@ -99,7 +104,7 @@
       fail(event.target.error || transaction.error);
     };
     transaction.onabort = function () {
-      fail(transaction.error || new Error('the browser\'s storage refused the write'));
+      fail(transaction.error || new Error("the browser's storage refused the write"));
     };
     transaction.oncomplete = function () {
       if (!failed) callback(null);
@@ -123,17 +128,20 @@
         });
       }
     });
-    remove.sort().reverse().forEach(function (path) {
-      if (dst.type === 'local') {
-        IDBFS.removeLocalEntry(path, step);
-      } else {
-        try {
-          store.delete(path);
-        } catch (e) {
-          step(e);
+    remove
+      .sort()
+      .reverse()
+      .forEach(function (path) {
+        if (dst.type === 'local') {
+          IDBFS.removeLocalEntry(path, step);
+        } else {
+          try {
+            store.delete(path);
+          } catch (e) {
+            step(e);
+          }
         }
-      }
-    });
+      });
     return transaction;
   };
 })();
@@ -159,7 +167,8 @@ mergeInto(LibraryManager.library, {
         return;
       }
       mount.type.syncfs(mount, false, function (error) {
-        wakeUp(error ? {{{ cDefine('EIO') }}} : 0);
+        // EIO: WASI's __WASI_ERRNO_IO, as the game's errno.h has it.
+        wakeUp(error ? 29 : 0);
       });
     });
   },

@@ -10,7 +10,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pageFile, pictureAt, retried, waitForFrame} from './support/game_page.mjs';
+import {openGame, pageFile, pictureAt, retried, testAddress, waitForFrame} from './support/game_page.mjs';
 import {runHeadless, scratch, verifyReplay} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 import {firstDifference, readPng} from './support/png.mjs';
@@ -93,7 +93,7 @@ test('a game by keys in the page is the desktop\'s game, kept across a reload', 
 
     // Reloaded: the table is read back from the browser's storage and the
     // menu shows it as the desktop does with the same files.
-    await retried(() => page.goto(server.url + `?time=${kTime}&scale=1&hold=${kMenuFrame}`));
+    await retried(() => page.goto(testAddress(server.url, `?time=${kTime}&scale=1&hold=${kMenuFrame}`)));
     const shown = await pictureAt(page, kMenuFrame);
     const kept = await pageFile(page, '/ormen/play/hi2.dat');
     assert.ok(kept && kept.equals(nativeTable), 'the table survived the reload');

@@ -8,7 +8,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pageFile, press, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {openGame, pageFile, press, testAddress, waitForFrame, waitForPage} from './support/game_page.mjs';
 import {runHeadless, scratch} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 
@@ -128,7 +128,7 @@ test('a gamepad plays: A is Enter, the d-pad steers', async () => {
                    axes: [0, 0, 0, 0]};
       Object.defineProperty(navigator, 'getGamepads', {value: () => [pad]});
     });
-    await page.goto(server.url + `?time=${kNoon}`);
+    await page.goto(testAddress(server.url, `?time=${kNoon}`));
     await waitForFrame(page, kMenuFrame);
     const known = await replayNames(page);
     const push = async (button) => {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pageFile, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {openGame, pageFile, retried, testAddress, waitForFrame, waitForPage} from './support/game_page.mjs';
 import {scratch, verifyReplay} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 
@@ -48,7 +48,7 @@ const kEnglish = {
 // The page's tab opened on `query` again, on the same server (the same
 // storage), once its game runs.
 async function visit(page, url, query) {
-  await retried(() => page.goto(url + query, {waitUntil: 'load'}));
+  await retried(() => page.goto(testAddress(url, query), {waitUntil: 'load'}));
   await waitForPage(page, (p) => p.running === 'game' && p.frames > 5, 60);
 }
 

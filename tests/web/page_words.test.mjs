@@ -1,5 +1,5 @@
 // The page's own words in the built page: every built-in catalogue
-// (po/CODE.po) is in the page's script, with every word web/page.js marks
+// (po/CODE.po) is in the page's words.js, with every word the page marks
 // (po/ormen.pot's msgctxt "page..." entries) translated; and a page built
 // with a throwaway third catalogue takes it with no other change, its
 // language button going to each language in turn.
@@ -11,7 +11,7 @@ import {after, before, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, retried, waitForPage} from './support/game_page.mjs';
+import {openGame, retried, testAddress, waitForPage} from './support/game_page.mjs';
 import {scratch} from './support/native.mjs';
 import {pageDir, servePage} from './support/page_server.mjs';
 
@@ -55,11 +55,15 @@ function pageKeys(path) {
   return keys.sort();
 }
 
-test('the built page has every language\'s words for every word it marks', () => {
-  const script = readFileSync(join(pageDir(), 'page.js'), 'utf8');
-  const table = /const kCatalogues = (\{.*\});\n/.exec(script);
-  assert.ok(table, 'the page\'s script has its catalogues put in');
-  const catalogues = JSON.parse(table[1]);
+// The catalogues of the built page's words.js, as the module exports them.
+async function builtCatalogues() {
+  const script = readFileSync(join(pageDir(), 'words.js'), 'utf8');
+  const words = await import('data:text/javascript,' + encodeURIComponent(script));
+  return words.kCatalogues;
+}
+
+test('the built page has every language\'s words for every word it marks', async () => {
+  const catalogues = await builtCatalogues();
   const codes = readdirSync(join(kRepo, 'po')).filter((name) => name.endsWith('.po'))
                     .map((name) => name.slice(0, -3)).sort();
   assert.deepEqual(Object.keys(catalogues).sort(), codes);
@@ -73,7 +77,7 @@ test('the built page has every language\'s words for every word it marks', () =>
   assert.equal(catalogues.en?.['page\u0004Svenska'], 'English');
 });
 
-// The built page again in `dir`, its script made with po/*.po and xx.po: a
+// The built page again in `dir`, its words.js made with po/*.po and xx.po: a
 // copy of en.po whose language is named "Xx".
 function pageWithThirdLanguage(dir) {
   const english = readFileSync(join(kRepo, 'po', 'en.po'), 'utf8');
@@ -83,12 +87,12 @@ function pageWithThirdLanguage(dir) {
   const page = join(dir, 'page');
   mkdirSync(page);
   for (const name of readdirSync(pageDir()))
-    if (!name.startsWith('page.js')) symlinkSync(join(pageDir(), name), join(page, name));
+    if (!name.startsWith('words.js')) symlinkSync(join(pageDir(), name), join(page, name));
   const catalogues = readdirSync(join(kRepo, 'po')).filter((name) => name.endsWith('.po'))
                          .map((name) => join(kRepo, 'po', name));
   const made = spawnSync('python3', [
-    join(kRepo, 'tools', 'catalogues.py'), '--page', join(kRepo, 'web', 'page.js'),
-    join(page, 'page.js'), join(kRepo, 'po', 'ormen.pot'), ...catalogues, join(dir, 'xx.po'),
+    join(kRepo, 'tools', 'catalogues.py'), '--page', join(kRepo, 'web', 'words.js'),
+    join(page, 'words.js'), join(kRepo, 'po', 'ormen.pot'), ...catalogues, join(dir, 'xx.po'),
   ], {encoding: 'utf8'});
   assert.equal(made.status, 0, made.stderr);
   return page;
@@ -115,7 +119,7 @@ test('a third catalogue is a third language of the page, the button going round'
       {page: 'xx', button: 'Svenska', close: 'Close'},
       {page: 'sv', button: 'English', close: 'Stäng'},
     ]);
-    await retried(() => page.goto(server.url + '?scale=1&lang=xx', {waitUntil: 'load'}));
+    await retried(() => page.goto(testAddress(server.url, '?scale=1&lang=xx'), {waitUntil: 'load'}));
     await waitForPage(page, (p) => p.running === 'game', 60);
     assert.equal((await shown()).page, 'xx', '?lang=xx');
   } finally {

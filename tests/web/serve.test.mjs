@@ -18,7 +18,8 @@ import {firstDifference, readPng} from './support/png.mjs';
 const kServer = resolve(new URL('../../scripts/web-server', import.meta.url).pathname);
 const kPageFiles = {
   'index.html': 'text/html; charset=utf-8',
-  'page.js': 'text/javascript; charset=utf-8',
+  'main.js': 'text/javascript; charset=utf-8',
+  'words.js': 'text/javascript; charset=utf-8',
   'page.css': 'text/css; charset=utf-8',
   'ormen.js': 'text/javascript; charset=utf-8',
   'ormen.wasm': 'application/wasm',
@@ -131,7 +132,7 @@ test('each file is sent as the browser accepts it, with its own type', async () 
 
 test('nothing outside the page\'s folder is served, nor a missing file', async () => {
   for (const path of ['/nothing.js', '/../CMakeLists.txt', '/%2e%2e/CMakeLists.txt',
-                      '/..%2fCMakeLists.txt', '//etc/passwd', '/page.js%00.txt']) {
+                      '/..%2fCMakeLists.txt', '//etc/passwd', '/main.js%00.txt']) {
     const response = await fetchRaw(server.port, path, {'Accept-Encoding': 'gzip'});
     assert.equal(response.status, 404, path);
   }
@@ -141,12 +142,12 @@ test('a compressed copy older than its file is passed over', async () => {
   const folder = scratch();
   const other = await startServer(folder.dir);
   try {
-    const file = join(folder.dir, 'page.js');
-    copyFileSync(join(pageDir(), 'page.js.gz'), file + '.gz');
+    const file = join(folder.dir, 'main.js');
+    copyFileSync(join(pageDir(), 'main.js.gz'), file + '.gz');
     writeFileSync(file, 'the page built again\n');
     const old = new Date(Date.now() - 60000);
     utimesSync(file + '.gz', old, old);
-    const response = await fetchRaw(other.port, '/page.js', {'Accept-Encoding': 'gzip'});
+    const response = await fetchRaw(other.port, '/main.js', {'Accept-Encoding': 'gzip'});
     assert.equal(response.headers['content-encoding'], undefined);
     assert.equal(response.body.toString(), 'the page built again\n');
   } finally {
@@ -165,7 +166,7 @@ test('a first visit downloads the page compressed, and the game starts', async (
     let downloaded = 0;
     cdp.on('Network.responseReceived', (e) => responses.set(e.requestId, e.response));
     cdp.on('Network.loadingFinished', (e) => { downloaded += e.encodedDataLength; });
-    await page.goto(server.url, {waitUntil: 'load'});
+    await page.goto(server.url + '?test', {waitUntil: 'load'});
     await page.waitForFunction(() => window.ormenPage && window.ormenPage.frames > 10,
                                {timeout: 60000});
     const icon = await page.evaluate(() => new Promise((done) => {

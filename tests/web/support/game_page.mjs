@@ -18,8 +18,15 @@ export async function retried(step) {
   }
 }
 
-// A new tab on `url` (the server's, with `query`), the viewport `viewport`,
-// once the game runs. Messages of the page go to `log` when given.
+// The page's address: the server's `url` with `query` (empty or "?...") and
+// the page's test parameter, which has the page load its test hooks
+// (web/test_hooks.js: window.ormenPage, window.Module).
+export function testAddress(url, query = '') {
+  return url + (query ? query + '&test' : '?test');
+}
+
+// A new tab on `url` (the server's, with `query`, as testAddress), the
+// viewport `viewport`, once the game runs. Messages of the page go to `log` when given.
 export async function openGame(browser, url, {query = '', viewport, log} = {}) {
   return retried(async () => {
     const page = await browser.newPage();
@@ -28,7 +35,7 @@ export async function openGame(browser, url, {query = '', viewport, log} = {}) {
       page.on('pageerror', (e) => log(`pageerror: ${e.message}`));
     }
     if (viewport) await page.setViewport(viewport);
-    await page.goto(url + query, {waitUntil: 'load'});
+    await page.goto(testAddress(url, query), {waitUntil: 'load'});
     await page.waitForFunction(() => window.ormenPage && window.ormenPage.running !== undefined);
     return page;
   });

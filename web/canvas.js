@@ -1,0 +1,116 @@
+// The picture: the canvas the game's frames are shown on, at the display's
+// pace, its size in whole device pixels (told to the game), the text
+// screen's terminal and fullscreen.
+import {game, page, queue} from './bridge.js';
+import {fixedScale} from './params.js';
+
+const kLargestCanvas = 8192; // device pixels a side (platform/web/page_events.cpp)
+
+const stage = document.getElementById('stage');
+export const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d', {alpha: false});
+const terminal = document.getElementById('terminal');
+
+let pending = null; // {pixels, width, height, x0, y0, x1, y1} to draw
+let animationAsked = false;
+
+page.show = function (pixels, width, height, x, y, w, h) {
+  if (pending && pending.width === width && pending.height === height) {
+    pending.x0 = Math.min(pending.x0, x);
+    pending.y0 = Math.min(pending.y0, y);
+    pending.x1 = Math.max(pending.x1, x + w);
+    pending.y1 = Math.max(pending.y1, y + h);
+  } else {
+    pending = {x0: x, y0: y, x1: x + w, y1: y + h, width, height};
+  }
+  pending.pixels = pixels;
+  // Nothing to show asks for no animation frame.
+  if (!animationAsked) {
+    animationAsked = true;
+    requestAnimationFrame(draw);
+  }
+};
+
+// The newest frame, at the display's own pace.
+function draw() {
+  animationAsked = false;
+  const shown = pending;
+  pending = null;
+  if (!shown) return;
+  if (canvas.width !== shown.width || canvas.height !== shown.height) {
+    canvas.width = shown.width;
+    canvas.height = shown.height;
+    shown.x0 = 0;
+    shown.y0 = 0;
+    shown.x1 = shown.width;
+    shown.y1 = shown.height;
+  }
+  // The memory as it is now: grown since the show, the old one is gone.
+  const memory = game.HEAPU8.buffer;
+  const bytes = new Uint8ClampedArray(memory, shown.pixels, shown.width * shown.height * 4);
+  const image = new ImageData(bytes, shown.width, shown.height);
+  context.putImageData(image, 0, 0, shown.x0, shown.y0, shown.x1 - shown.x0, shown.y1 - shown.y0);
+  if (page.drawn++ === 0) page.firstShownAt = performance.now();
+}
+
+page.frame = function (frame, mode) {
+  page.frames = frame;
+  if (mode !== page.mode) {
+    page.mode = mode;
+    terminal.hidden = mode !== 0 || page.terminalLines.length === 0;
+  }
+};
+
+page.terminal = function (line) {
+  page.terminalLines.push(line);
+  terminal.textContent += line + '\n';
+  if (page.mode === 0) terminal.hidden = false;
+};
+
+export function clearTerminal() {
+  terminal.textContent = '';
+  page.terminalLines = [];
+}
+
+// The canvas in whole device pixels: the game scales its picture to them
+// itself, sharp at any size, so the browser never resamples it.
+function deviceSize() {
+  const ratio = window.devicePixelRatio || 1;
+  if (fixedScale > 0) return [Math.round(640 * fixedScale), Math.round(480 * fixedScale)];
+  const box = stage.getBoundingClientRect();
+  // At most 8192 a side, as the game keeps the canvas's pixels (beyond it
+  // the browser scales the canvas up).
+  const side = (css) => Math.min(kLargestCanvas, Math.max(1, Math.round(css * ratio)));
+  return [side(box.width), side(box.height)];
+}
+
+let lastSize = '';
+
+// Sizes the canvas to the page and tells the game a new size; `anew` tells
+// it even when unchanged (a run's start: the size is that run's).
+export function placeCanvas(anew = false) {
+  if (anew) lastSize = '';
+  const ratio = window.devicePixelRatio || 1;
+  const [width, height] = deviceSize();
+  canvas.style.width = width / ratio + 'px';
+  canvas.style.height = height / ratio + 'px';
+  const size = width + '\t' + height;
+  if (size !== lastSize) {
+    lastSize = size;
+    queue('s\t' + size);
+  }
+}
+new ResizeObserver(() => placeCanvas()).observe(stage);
+window.addEventListener('resize', () => placeCanvas());
+
+page.toggleFullscreen = function () {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  } else if (stage.requestFullscreen) {
+    stage.requestFullscreen().catch(() => {});
+  }
+};
+document.getElementById('fullscreen').addEventListener('click', () => {
+  page.toggleFullscreen();
+  canvas.focus();
+});
