@@ -32,6 +32,19 @@
 //          drawn, then nothing changes).
 // The floor page is measured over the same lengths, one after the other.
 //
+// Beside them, three probe pages (bench/web_probes/probe.html) for play's
+// length each: what any page pays to change a few cells of its picture 60
+// times a second in this browser's software compositing, drawn three ways:
+//   P1  a 64x48 OffscreenCanvas (transferControlToOffscreen) drawn from a
+//       timer, at its own size;
+//   P2  a 640x480 one drawn from a timer and scaled by the compositor to the
+//       game's canvas size (image-rendering: pixelated);
+//   P3  a canvas of the game's size in device pixels, putImageData in
+//       animation frames, as the game's page draws now.
+// The lowest of them is the best probe: a second floor, which play is held
+// to within kPlayAboveBestProbe. Every page has a browser of its own, the
+// order of the five turned by one from run to run.
+//
 // CPU is read from /proc/PID/stat (utime + stime) of the browser's process
 // and all its descendants, told apart by --type= in /proc/PID/cmdline, and
 // given in % of one core over the phase's wall time. The measuring samples
@@ -73,6 +86,14 @@ const kPhases = ['title', 'menu', 'play', 'pause'];
 const kPlayAboveFloor = 3;
 const kP99Slack = 1.5;
 const kFirstFrameMs = 250;
+// Play at most this much of a core above the best probe page.
+const kPlayAboveBestProbe = 1.5;
+const kProbes = [
+  {name: 'P1', kind: 'tiny', about: '64x48 OffscreenCanvas, timer'},
+  {name: 'P2', kind: 'scaled', about: '640x480 OffscreenCanvas, timer, scaled by the compositor'},
+  {name: 'P3', kind: 'full', about: 'canvas of the game\'s size, putImageData in animation frames'},
+];
+const kProbePage = readFileSync(new URL('web_probes/probe.html', import.meta.url), 'utf8');
 
 const kFloorPage = `<!doctype html>
 <html lang="en"><meta charset="utf-8"><title>floor</title>
@@ -224,6 +245,8 @@ const gameProbe = (since) => {
           drawn: p.drawn, times: p.frameTimes.filter((t) => t > since)};
 };
 const floorProbe = () => ({now: performance.now(), drawn: window.floor.frames, times: []});
+const probePageProbe = (since) => ({now: performance.now(), drawn: window.probe.drawn,
+                                    times: window.probe.times.filter((t) => t > since)});
 
 // Measures `seconds` of a phase: samples once a second while `valid` holds
 // of the page's state; when it stops holding, the stretch so far counts and
@@ -384,10 +407,32 @@ async function measureFloor(tools, url, options) {
   }
 }
 
+// A probe page (kProbes), for play's length after its first second, as
+// play is measured. Its canvas is shown at the game's size: ?scale's, or
+// the largest 4:3 box of the viewport.
+async function measureProbe(tools, url, options, probe) {
+  const browser = await tools.launchBrowser();
+  try {
+    const size = options.scale > 0 ?
+        `&width=${Math.round(640 * options.scale)}&height=${Math.round(480 * options.scale)}` : '';
+    const page = await openOnly(browser, `${url}probe.html?kind=${probe.kind}${size}`,
+                                () => window.probe && window.probe.drawn > 0, tools.retried);
+    const session = {page, root: browser.process().pid, probe: probePageProbe};
+    await sleep(kPlaySkipSeconds * 1000);
+    const phase = await measurePhase(session, options.playSeconds);
+    const shown = await page.evaluate(() => `${window.probe.canvas} shown ${window.probe.shown}`);
+    return {phase, shown, renderers: countKind(sampleProcesses(session.root), 'renderer')};
+  } finally {
+    await browser.close();
+  }
+}
+
+// The floor page at /, the probe page at /probe.html.
 function serveFloor() {
   const server = createServer((request, response) => {
     response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store'});
-    response.end(kFloorPage);
+    const path = new URL(request.url, 'http://x').pathname;
+    response.end(path === '/probe.html' ? kProbePage : kFloorPage);
   });
   return new Promise((done, fail) => {
     server.once('error', fail);
@@ -456,6 +501,45 @@ function runFigures(game, floor) {
   return f;
 }
 
+// The probe pages' figures, into a run's: each as play's (against play's
+// floor), the best (lowest total) and play less it.
+function addProbeFigures(f, probes) {
+  let best = null;
+  kProbes.forEach((probe, i) => {
+    const g = probes[i].phase;
+    const p = `probe_${probe.name.toLowerCase()}.`;
+    f[p + 'seconds'] = g.seconds;
+    let total = 0;
+    for (const kind of kKinds) {
+      f[p + kind] = percent(g.ticks[kind], g.seconds);
+      total += f[p + kind];
+    }
+    f[p + 'total'] = total;
+    f[p + 'above_floor'] = total - f['play.floor_total'];
+    const sorted = [...g.periods].sort((a, b) => a - b);
+    f[p + 'periods'] = g.periods.length;
+    f[p + 'p99_ms'] = quantile(sorted, 0.99);
+    f[p + 'late'] = g.periods.filter((period) => period > 1.5 * 1000 / 60).length;
+    f[p + 'drawn_per_s'] = g.seconds > 0 ? g.drawn / g.seconds : NaN;
+    if (best === null || total < f[`probe_${kProbes[best].name.toLowerCase()}.total`]) best = i;
+  });
+  f['best_probe.index'] = best + 1;
+  f['best_probe.total'] = f[`probe_${kProbes[best].name.toLowerCase()}.total`];
+  f['best_probe.above_floor'] = f['best_probe.total'] - f['play.floor_total'];
+  f['play.above_best_probe'] = f['play.total'] - f['best_probe.total'];
+}
+
+// The best probe by a table's figures: a run's own, or among the medians
+// the probe of the lowest median.
+function bestProbe(f) {
+  let best = 0;
+  kProbes.forEach((probe, i) => {
+    if (f[`probe_${probe.name.toLowerCase()}.total`] <
+        f[`probe_${kProbes[best].name.toLowerCase()}.total`]) best = i;
+  });
+  return kProbes[best];
+}
+
 // The middle value; of a signed worst deviation, the one of the middle size.
 function median(values, bySize) {
   const sorted = [...values].sort((a, b) => bySize ? Math.abs(a) - Math.abs(b) : a - b);
@@ -521,6 +605,33 @@ function printTable(f, heading, spread = false) {
   process.stdout.write(out.join('\n') + '\n');
 }
 
+// The probe pages beside play and its floor, each over play's length.
+function printProbes(f, spread = false) {
+  const out = [''];
+  out.push('CPU, % of one core   probe pages (play\'s length each)              pictures');
+  out.push('page        time  rendr    gpu  brwsr  other  total  -floor  drawn/s    p99   late');
+  const row = (label, p, withPictures) => {
+    let line = label.padEnd(7) + fixed(f[p + 'seconds'], 2, 8);
+    for (const kind of kKinds) line += fixed(f[p + kind], 1, 7);
+    line += fixed(f[p + 'total'], 1, 7) + fixed(f[p + 'above_floor'], 1, 8, !spread);
+    line += fixed(f[p + 'drawn_per_s'], 1, 9);
+    if (withPictures) line += fixed(f[p + 'p99_ms'], 2, 7) + fixed(f[p + 'late'], 0, 7);
+    out.push(line);
+  };
+  let floor = 'floor'.padEnd(7) + fixed(f['play.floor_seconds'], 2, 8);
+  for (const kind of kKinds) floor += fixed(f['play.floor_' + kind], 1, 7);
+  out.push(floor + fixed(f['play.floor_total'], 1, 7));
+  for (const probe of kProbes) row(probe.name, `probe_${probe.name.toLowerCase()}.`, true);
+  row('play', 'play.', false);
+  const best = spread ? null : bestProbe(f);
+  for (const probe of kProbes) out.push(`  ${probe.name}: ${probe.about}`);
+  out.push(`best probe${best ? ` ${best.name}` : ''}: ${fixed(f['best_probe.total'], 1, 0)} %, ` +
+           `the floor ${fixed(f['best_probe.above_floor'], 1, 0, !spread)}; ` +
+           `play less the best probe: ${fixed(f['play.above_best_probe'], 1, 0, !spread)} % ` +
+           `(target within ${kPlayAboveBestProbe})`);
+  process.stdout.write(out.join('\n') + '\n');
+}
+
 // The targets against the figures: the CPU ones by each run's difference of
 // the game's page to the floor page (its median, with more than one run).
 function printTargets(f) {
@@ -529,6 +640,10 @@ function printTargets(f) {
   const play = f['play.above_floor'];
   out.push(`  play at most the floor + ${kPlayAboveFloor} % of a core: ` +
            `${fixed(play, 1, 0, true)} %  ${met(play <= kPlayAboveFloor)}`);
+  const aboveBest = f['play.above_best_probe'];
+  out.push(`  play within ${kPlayAboveBestProbe} points of the best probe ` +
+           `(${bestProbe(f).name}, each run's play less its best): ` +
+           `${fixed(aboveBest, 1, 0, true)} %  ${met(aboveBest <= kPlayAboveBestProbe)}`);
   for (const name of ['menu', 'pause']) {
     const above = f[name + '.above_floor'];
     out.push(`  ${name} (nothing changes) below the floor: ${fixed(above, 1, 0, true)} %  ` +
@@ -613,21 +728,39 @@ async function main() {
         `${sizes.modules_gzip} gzip -9; together ` +
         `${sizes.wasm_gzip + sizes.js_gzip + sizes.modules_gzip} gzip -9\n`);
     for (let run = 1; run <= options.runs; run++) {
-      const floorFirst = run % 2 === 0;
+      // The game, the floor and the probes, turned by one each run.
+      const pages = ['game', 'floor', ...kProbes.map((probe) => probe.name)];
+      const order = [...pages.slice((run - 1) % pages.length),
+                     ...pages.slice(0, (run - 1) % pages.length)];
+      const floorFirst = order.indexOf('floor') < order.indexOf('game');
       let game;
       let floor;
-      if (floorFirst) floor = await measureFloor(tools, floorServer.url, options);
-      game = await measureGame(tools, gameServer.url, options, replayText);
-      if (!floorFirst) floor = await measureFloor(tools, floorServer.url, options);
+      const probes = [];
+      for (const which of order) {
+        if (which === 'game') {
+          game = await measureGame(tools, gameServer.url, options, replayText);
+        } else if (which === 'floor') {
+          floor = await measureFloor(tools, floorServer.url, options);
+        } else {
+          const i = kProbes.findIndex((probe) => probe.name === which);
+          probes[i] = await measureProbe(tools, floorServer.url, options, kProbes[i]);
+        }
+      }
       for (const line of game.log) process.stderr.write(`web_measure: run ${run}: ${line}\n`);
       const figures = runFigures(game, floor);
+      addProbeFigures(figures, probes);
       runs.push(figures);
       raw.push({version: game.version, canvas: game.start.canvas, menu_still: game.menuStill,
-                pause_still: game.pauseStill, floor_first: floorFirst});
+                pause_still: game.pauseStill, floor_first: floorFirst, order,
+                probes: probes.map((probe) => probe.shown)});
       printTable(figures, `run ${run} of ${options.runs}: ${game.version}, canvas ` +
                  `${game.start.canvas}, ${floorFirst ? 'floor page first' : 'game page first'}` +
                  `; renderers: ${figures['play.renderers']} in the game's browser, ` +
                  `${floor.renderers} in the floor's`);
+      printProbes(figures);
+      process.stdout.write(`order: ${order.join(', ')}; probes: ` +
+                           `${kProbes.map((probe, i) => `${probe.name} ${probes[i].shown}`).join(', ')}` +
+                           `; renderers: ${probes.map((probe) => probe.renderers).join(', ')}\n`);
       const notes = [];
       if (!game.menuStill) notes.push('the menu never stood still before its phase');
       if (!game.pauseStill) notes.push('the pause never stood still before its phase');
@@ -644,13 +777,17 @@ async function main() {
   const {medians, spreads} = summarize(runs);
   if (runs.length > 1) {
     printTable(medians, `median of ${runs.length} runs`);
+    printProbes(medians);
     printTable(spreads, `spread of ${runs.length} runs (largest less smallest)`, true);
+    printProbes(spreads, true);
   }
   printTargets(medians);
   process.stdout.write(
       '\nrendr: the renderers (one page in each browser, with its idle helpers), gpu: the GPU\n' +
       'process, brwsr: the browser\'s main process, other: zygotes, network and storage\n' +
-      'services. time: the seconds measured; the floor page\'s are as long. Periods in ms.\n');
+      'services. time: the seconds measured; the floor page\'s are as long. Periods in ms.\n' +
+      'Probe pages: -floor against play\'s floor; pictures: those put on the canvas a second,\n' +
+      'the p99 of their periods and those later than 1.5 periods of 1000/60 ms.\n');
   if (options.json) {
     process.stdout.write(JSON.stringify({
       web_measure: {options: {runs: options.runs, play_seconds: options.playSeconds,
