@@ -41,16 +41,25 @@ export async function openGame(browser, url, {query = '', viewport, log} = {}) {
   });
 }
 
+// Waits until the page's test hooks are in (web/test_hooks.js, loaded by
+// the page once it runs, after its load event): window.ormenPage and
+// window.Module, which a test reaches once a page is opened or reloaded.
+export function hooks(page, seconds = 60) {
+  return retried(() => page.waitForFunction(() => window.ormenPage && window.Module,
+                                            {timeout: seconds * 1000, polling: 10}));
+}
+
 // Waits until the game has counted `frame` frames (at most `seconds`).
 export function waitForFrame(page, frame, seconds = 60) {
-  return retried(() => page.waitForFunction((n) => window.ormenPage.frames >= n,
-                                            {timeout: seconds * 1000, polling: 5}, frame));
+  return retried(() => page.waitForFunction(
+      (n) => window.ormenPage && window.ormenPage.frames >= n,
+      {timeout: seconds * 1000, polling: 5}, frame));
 }
 
 // Waits until the page's `condition` (a function of ormenPage) holds.
 export function waitForPage(page, condition, seconds = 60, ...args) {
   return retried(() => page.waitForFunction(
-      `(${condition})(window.ormenPage, ...${JSON.stringify(args)})`,
+      `window.ormenPage && (${condition})(window.ormenPage, ...${JSON.stringify(args)})`,
       {timeout: seconds * 1000, polling: 10}));
 }
 
@@ -71,6 +80,7 @@ export async function canvasPixels(page) {
 // that frame is drawn (two animation frames on); the game stands until
 // holdAt changes.
 export async function pictureAt(page, frame) {
+  await hooks(page);
   await retried(() => page.evaluate((f) => { window.ormenPage.holdAt = f; }, frame));
   await waitForPage(page, (p, f) => p.held === f, 60, frame);
   await retried(() => page.evaluate(
@@ -80,6 +90,7 @@ export async function pictureAt(page, frame) {
 
 // A file of the page's file system as a Buffer; null when there is none.
 export async function pageFile(page, path) {
+  await hooks(page);
   const bytes = await retried(() => page.evaluate((p) => {
     const fs = window.Module.FS;
     return fs.analyzePath(p).exists ? Array.from(fs.readFile(p)) : null;
