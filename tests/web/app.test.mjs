@@ -259,6 +259,51 @@ test('a new build replaces the kept one whole, and a mixed one is never kept', a
   }
 });
 
+// A first visit copies the asset files into the browser's storage: none of
+// it is written there before the first picture (the game would wait for
+// it), and all of it soon after, whole.
+test('a first visit stores its asset copy after the first picture, whole', async () => {
+  const server = await servePage();
+  const page = await browser.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => {
+      const put = IDBObjectStore.prototype.put;
+      window.storedAt = [];
+      IDBObjectStore.prototype.put = function (value, key) {
+        window.storedAt.push([String(key), performance.now()]);
+        return put.apply(this, arguments);
+      };
+    });
+    await retried(() => page.goto(testAddress(server.url), {waitUntil: 'load'}));
+    const assets = ['palette.pal', 'vilbor.img', '2.img'].map((f) => '/ormen/play/' + f);
+    await retried(() => page.waitForFunction((paths) => window.ormenPage && window.ormenPage.drawn > 0 &&
+        paths.every((p) => window.storedAt.some(([key]) => key === p)), {timeout: 60000}, assets));
+    const {first, stored} = await page.evaluate(() => ({first: window.ormenPage.firstShownAt,
+                                                        stored: window.storedAt}));
+    for (const [key, at] of stored)
+      assert.ok(at > first, `${key} was stored after the first picture`);
+    const kept = await page.evaluate((paths) => new Promise((done, fail) => {
+      const opening = indexedDB.open('/ormen');
+      opening.onerror = () => fail(opening.error);
+      opening.onsuccess = () => {
+        const store = opening.result.transaction(['FILE_DATA']).objectStore('FILE_DATA');
+        const sizes = {};
+        for (const path of paths) {
+          store.get(path).onsuccess = (e) => { sizes[path] = e.target.result.contents.length; };
+        }
+        store.transaction.oncomplete = () => done(sizes);
+      };
+    }), assets);
+    for (const path of assets) {
+      const file = readFileSync(join(kRepo, 'data', path.split('/').pop()));
+      assert.equal(kept[path], file.length, `${path} is whole in storage`);
+    }
+  } finally {
+    await page.close();
+    await server.close();
+  }
+});
+
 test('world table reads offline are the last copy, marked; nothing else is kept', async () => {
   let reads = 0;
   const api = (request, response) => {
