@@ -350,7 +350,7 @@ async function measureGame(tools, url, options, replayText) {
     await waitFor(page, () => window.ormenPage.mode === 2 && window.ormenPage.drawn > 0, 30,
                   'the title show');
     result.start = await page.evaluate(() => {
-      const wasm = performance.getEntriesByType('resource').find((e) => /ormen\.wasm$/.test(e.name));
+      const wasm = performance.getEntriesByType('resource').find((e) => /ormen\.(\w+\.)?wasm$/.test(e.name));
       const canvas = document.getElementById('screen');
       return {firstShown: window.ormenPage.firstShownAt, firstFrame: window.ormenPage.frameTimes[0],
               wasmLoaded: wasm ? wasm.responseEnd : NaN, canvas: `${canvas.width}x${canvas.height}`};
@@ -662,16 +662,17 @@ function printTargets(f) {
 
 function pageSizes(dir) {
   const sizes = {};
-  for (const name of ['ormen.wasm', 'ormen.js']) {
-    const bytes = readFileSync(join(dir, name));
-    const key = name.replace('ormen.', '');
+  const built = readdirSync(dir).filter((name) => !/\.(gz|br)$/.test(name));
+  const ormen = (ext) => built.find((name) => new RegExp(`^ormen\\.([0-9a-f]{10}\\.)?${ext}$`).test(name));
+  for (const key of ['wasm', 'js']) {
+    const bytes = readFileSync(join(dir, ormen(key)));
     sizes[key + '_bytes'] = bytes.length;
     sizes[key + '_gzip'] = gzipSync(bytes, {level: 9}).length;
   }
   // The page's own modules (main.js and the rest), each compressed alone.
   sizes.modules_gzip = 0;
-  for (const name of readdirSync(dir)) {
-    if (!name.endsWith('.js') || name === 'ormen.js') continue;
+  for (const name of built) {
+    if (!name.endsWith('.js') || name === ormen('js')) continue;
     sizes.modules_gzip += gzipSync(readFileSync(join(dir, name)), {level: 9}).length;
   }
   return sizes;

@@ -1,9 +1,11 @@
 // Build tool: writes the game's icon, the apple of platform/window/window_icon.h
 // that the desktop's icons are drawn from, as the web page's favicon.ico: the
 // picture at 16, 32 and 48 pixels, each its pixels made larger, never
-// smoothed, as 32-bit bitmaps with their transparency.
+// smoothed, as 32-bit bitmaps with their transparency; and, given a second
+// file, the 16x16 picture itself as raw R, G, B, A bytes, rows top first, which
+// tools/page_icons.py makes the app's PNG icons of.
 //
-//   ormen_favicongen OUTPUT.ico
+//   ormen_favicongen OUTPUT.ico [OUTPUT.rgba]
 //
 // No image library: an icon file's bitmaps are plain rows of bytes (the web
 // build has no libpng). The file is written beside OUTPUT first and renamed
@@ -93,6 +95,18 @@ std::vector<std::uint8_t> IconFile() {
   return out;
 }
 
+// The picture at its own size, R, G, B, A a pixel, rows top first.
+std::vector<std::uint8_t> RawPicture() {
+  std::vector<std::uint8_t> out;
+  for (const std::uint32_t pixel : ormen::WindowIconArgb(1)) {
+    out.push_back(static_cast<std::uint8_t>(pixel >> 16));
+    out.push_back(static_cast<std::uint8_t>(pixel >> 8));
+    out.push_back(static_cast<std::uint8_t>(pixel));
+    out.push_back(static_cast<std::uint8_t>(pixel >> 24));
+  }
+  return out;
+}
+
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
@@ -109,21 +123,27 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ormen_favicongen OUTPUT.ico\n");
-    return 2;
-  }
-  const std::string output = argv[1];
+// `bytes` written to `output` through a partial file renamed into place.
+bool WriteWhole(const std::string& output, const std::vector<std::uint8_t>& bytes) {
   const std::string partial = output + ".partial";
-  if (!WriteFile(partial, IconFile())) return 1;
+  if (!WriteFile(partial, bytes)) return false;
   if (std::rename(partial.c_str(), output.c_str()) != 0) {
     std::fprintf(stderr, "ormen_favicongen: cannot rename %s to %s: %s\n", partial.c_str(),
                  output.c_str(), std::strerror(errno));
     std::remove(partial.c_str());
-    return 1;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: ormen_favicongen OUTPUT.ico [OUTPUT.rgba]\n");
+    return 2;
+  }
+  if (!WriteWhole(argv[1], IconFile())) return 1;
+  if (argc == 3 && !WriteWhole(argv[2], RawPicture())) return 1;
   return 0;
 }

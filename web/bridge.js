@@ -19,6 +19,8 @@ export const page = {
   mostSoundsAtOnce: 0, // the most sounds that played together
   held: -1, // the frame the game stands at now (test_hooks.js holds it)
   language: 'sv', // the page's language now
+  syncsHeld: false, // the game's flushes held until the first picture (storage.js)
+  syncHeld: false, // a flush came while they were held
   // Whether the game stands at the end of `frame`: never, but for tests.
   hold: () => false,
 };

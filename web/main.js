@@ -12,6 +12,7 @@
 //   sound.js      the game's sounds
 //   storage.js    the browser's storage, the one-tab lock
 //   replays.js    the kept games panel: download, watch, open a file
+//   app_worker.js the service worker's registration (sw.js: the page offline)
 //   test_hooks.js what tests and scripts reach (loaded only for them)
 // and this one: the game's factory called, the runs of the game.
 import createOrmen from './ormen.js';
@@ -22,6 +23,7 @@ import {onSwitch, showWords, takePreferred} from './language.js';
 import {escapeHtml, hideNotice, say, tell} from './notice.js';
 import {fixedTime, testing} from './params.js';
 import {hideReplays, listReplays, onWatch} from './replays.js';
+import {registerWorker} from './app_worker.js';
 import {holding, openStorage} from './storage.js';
 import {language, words} from './words.js';
 
@@ -120,8 +122,9 @@ async function start() {
   placeCanvas();
   // The page's later modules start here, the storage held, each one
   // of its own: world.js (the world table panel), send_queue.js (the games to
-  // send) and app_worker.js (the service worker's registration).
+  // send).
   run('game');
+  registerWorker();
 }
 
 const module = {

@@ -1,5 +1,6 @@
 // The browser's storage the play directory lives in (IndexedDB, through the
 // game's IDBFS), and the lock that keeps a second tab off it.
+import {page} from './bridge.js';
 import {hideNotice, say, tell} from './notice.js';
 import {words} from './words.js';
 
@@ -20,6 +21,30 @@ export async function openStorage(files) {
   await takeLock();
   await syncStorage(true);
   holding = true;
+  holdSyncsUntilPicture();
+}
+
+// A first visit copies the game's asset files into the storage as the
+// game starts, each flushed on its own: a wait for the browser's database
+// before the first picture. Those flushes (and any other before the
+// picture) are held (platform/web/web_storage.js's fd_sync) and stored in
+// one sync once the picture is up, all or nothing; a save later flushes
+// the same way, so nothing saved can be stored without the copy.
+function holdSyncsUntilPicture() {
+  page.syncsHeld = true;
+  const look = () => {
+    // The picture up, or the game past its first frames without one (a
+    // text screen), or its run ended or aborted.
+    if (page.drawn === 0 && page.frames < 3 && !page.lastRun && !page.aborted) {
+      requestAnimationFrame(look);
+      return;
+    }
+    page.syncsHeld = false;
+    if (!page.syncHeld) return;
+    page.syncHeld = false;
+    syncStorage(false).catch((error) => console.warn(String(error)));
+  };
+  requestAnimationFrame(look);
 }
 
 function syncStorage(populate) {

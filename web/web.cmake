@@ -1,7 +1,9 @@
 # The game as a web page, built with Emscripten (emcmake cmake; scripts/web
 # does it): the game's library compiled to WebAssembly with the browser's
 # backend (platform/web/), and a static folder web/ in the build tree with
-# index.html, ormen.js, ormen.wasm and the page's script. The asset files
+# index.html, ormen.js, ormen.wasm, the page's script, its icons, the app's
+# manifest and service worker, every file but index.html, sw.js and
+# manifest.webmanifest named by its content (tools/name_page.py). The asset files
 # are embedded in the .wasm (two kilobytes) and copied into the play
 # directory in the browser's storage at start, as the desktop copies its
 # installed ones.
@@ -38,11 +40,14 @@ add_library(ormen_game STATIC ${ORMEN_GAME_SOURCES} ${ORMEN_GLYPH_SOURCE} ${ORME
 add_dependencies(ormen_game ormen_build_version)
 target_include_directories(ormen_game PUBLIC ${PROJECT_SOURCE_DIR})
 
+# The page is built into page-built/ under its own names, and web/ is made
+# of it at the end, named by content.
+set(ORMEN_PAGE_BUILT ${PROJECT_BINARY_DIR}/page-built)
 set(ORMEN_WEB_DIR ${PROJECT_BINARY_DIR}/web)
 add_executable(ormen_web programs/web_main.cpp programs/shared_options.cpp
                          programs/replay_check.cpp programs/run_start.cpp)
 target_link_libraries(ormen_web PRIVATE ormen_game)
-set_target_properties(ormen_web PROPERTIES OUTPUT_NAME ormen RUNTIME_OUTPUT_DIRECTORY ${ORMEN_WEB_DIR})
+set_target_properties(ormen_web PROPERTIES OUTPUT_NAME ormen RUNTIME_OUTPUT_DIRECTORY ${ORMEN_PAGE_BUILT})
 set(ORMEN_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/platform/web/web_backend.js)
 # The storage's sync with its failures told (after -lidbfs.js, whose sync it
 # replaces).
@@ -75,16 +80,18 @@ set_property(TARGET ormen_web APPEND PROPERTY LINK_DEPENDS ${ORMEN_WEB_LIBRARY} 
 # Debian's Emscripten lacks, would shorten them): shortened as the page's
 # modules are, inside the factory's scope, some 5 KB less after gzip.
 add_custom_command(TARGET ormen_web POST_BUILD
-  COMMAND ${ORMEN_NODE} ${PROJECT_SOURCE_DIR}/tools/minify_page.mjs ${ORMEN_WEB_DIR}/ormen.js
-          ${ORMEN_WEB_DIR}/ormen.js /usr/share/emscripten/third_party/terser/terser.js
+  COMMAND ${ORMEN_NODE} ${PROJECT_SOURCE_DIR}/tools/minify_page.mjs ${ORMEN_PAGE_BUILT}/ormen.js
+          ${ORMEN_PAGE_BUILT}/ormen.js /usr/share/emscripten/third_party/terser/terser.js
   COMMENT "Minifying ormen.js's names")
 
 # The page's own files beside the program: its modules (web/*.js, each of
-# them loaded by main.js), minified by Emscripten's terser
+# them loaded by main.js, and the service worker sw.js), minified by Emscripten's terser
 # (tools/minify_page.mjs); words.js first with the page words of every
 # catalogue put in (tools/catalogues.py --page).
-foreach(page_file index.html page.css)
-  configure_file(${PROJECT_SOURCE_DIR}/web/${page_file} ${ORMEN_WEB_DIR}/${page_file} COPYONLY)
+set(ORMEN_PAGE_OUTPUTS)
+foreach(page_file index.html page.css manifest.webmanifest)
+  configure_file(${PROJECT_SOURCE_DIR}/web/${page_file} ${ORMEN_PAGE_BUILT}/${page_file} COPYONLY)
+  list(APPEND ORMEN_PAGE_OUTPUTS ${ORMEN_PAGE_BUILT}/${page_file})
 endforeach()
 set(ORMEN_MINIFY ${PROJECT_SOURCE_DIR}/tools/minify_page.mjs)
 set(ORMEN_TERSER /usr/share/emscripten/third_party/terser/terser.js)
@@ -98,30 +105,47 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/po/ormen.pot ${ORMEN_CATALOGUES}
   COMMENT "Putting the catalogues' page words into the page's words.js")
 file(GLOB ORMEN_PAGE_MODULES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.js)
-set(ORMEN_PAGE_OUTPUTS)
 foreach(module ${ORMEN_PAGE_MODULES})
   get_filename_component(name ${module} NAME)
   if(name STREQUAL "words.js")
     set(module ${PROJECT_BINARY_DIR}/page/words.js)
   endif()
   add_custom_command(
-    OUTPUT ${ORMEN_WEB_DIR}/${name}
-    COMMAND ${ORMEN_NODE} ${ORMEN_MINIFY} ${module} ${ORMEN_WEB_DIR}/${name} ${ORMEN_TERSER}
+    OUTPUT ${ORMEN_PAGE_BUILT}/${name}
+    COMMAND ${ORMEN_NODE} ${ORMEN_MINIFY} ${module} ${ORMEN_PAGE_BUILT}/${name} ${ORMEN_TERSER}
     DEPENDS ${module} ${ORMEN_MINIFY}
     COMMENT "Minifying the page's ${name}")
-  list(APPEND ORMEN_PAGE_OUTPUTS ${ORMEN_WEB_DIR}/${name})
+  list(APPEND ORMEN_PAGE_OUTPUTS ${ORMEN_PAGE_BUILT}/${name})
 endforeach()
-add_custom_target(ormen_page_script ALL DEPENDS ${ORMEN_PAGE_OUTPUTS})
 
-# The page's icon: the desktop's apple as favicon.ico, written at build time
-# by a tool run under node as the glyph converter is.
+# The page's icons: the desktop's apple as favicon.ico, written at build time
+# by a tool run under node as the glyph converter is, and its 16x16 pixels,
+# which tools/page_icons.py makes the app's PNG icons of.
 add_executable(ormen_favicongen tools/favicongen.cpp platform/window/window_icon.cpp)
 target_include_directories(ormen_favicongen PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(ormen_favicongen PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node)
+set(ORMEN_ICONS icon-192.png icon-512.png icon-maskable.png apple-touch-icon.png)
+list(TRANSFORM ORMEN_ICONS PREPEND ${ORMEN_PAGE_BUILT}/)
 add_custom_command(
-  OUTPUT ${ORMEN_WEB_DIR}/favicon.ico
+  OUTPUT ${ORMEN_PAGE_BUILT}/favicon.ico ${PROJECT_BINARY_DIR}/icon.rgba
   COMMAND ${ORMEN_NODE} --no-experimental-fetch $<TARGET_FILE:ormen_favicongen>
-          ${ORMEN_WEB_DIR}/favicon.ico
+          ${ORMEN_PAGE_BUILT}/favicon.ico ${PROJECT_BINARY_DIR}/icon.rgba
   DEPENDS ormen_favicongen
   COMMENT "Drawing the page's icon")
-add_custom_target(ormen_favicon ALL DEPENDS ${ORMEN_WEB_DIR}/favicon.ico)
+add_custom_command(
+  OUTPUT ${ORMEN_ICONS}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/page_icons.py
+          ${PROJECT_BINARY_DIR}/icon.rgba ${ORMEN_PAGE_BUILT}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/page_icons.py ${PROJECT_BINARY_DIR}/icon.rgba
+  COMMENT "Drawing the app's icons")
+list(APPEND ORMEN_PAGE_OUTPUTS ${ORMEN_PAGE_BUILT}/favicon.ico ${ORMEN_ICONS})
+
+# web/: every file named by its content, but the three a browser asks for by
+# their own name; the service worker given the build's list and version.
+add_custom_command(
+  OUTPUT ${ORMEN_WEB_DIR}/index.html ${ORMEN_WEB_DIR}/sw.js ${ORMEN_WEB_DIR}/manifest.webmanifest
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/name_page.py ${ORMEN_PAGE_BUILT}
+          ${ORMEN_WEB_DIR}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/name_page.py ${ORMEN_PAGE_OUTPUTS} ormen_web
+  COMMENT "Naming the page's files by their content")
+add_custom_target(ormen_page ALL DEPENDS ${ORMEN_WEB_DIR}/index.html)

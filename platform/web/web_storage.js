@@ -149,10 +149,20 @@
 mergeInto(LibraryManager.library, {
   // fsync: the storage synced, the game waiting (Asyncify) until it is in
   // the browser's database; EIO when the sync failed. A file system without
-  // a sync of its own (the memory's /tmp) has nothing to do.
+  // a sync of its own (the memory's /tmp) has nothing to do. While the page
+  // holds the syncs back (Module.ormenPage.syncsHeld: from the start until
+  // the first picture, web/storage.js) the flush is only noted, and the
+  // page's one sync after the picture stores all of it together; the next
+  // flush of the game's own waits for the storage as ever, and stores
+  // whatever is still held with it, in the same transaction.
   fd_sync__sig: 'ii',
   fd_sync__deps: ['$FS', '$SYSCALLS'],
   fd_sync: function (fd) {
+    var page = Module['ormenPage'];
+    if (page && page.syncsHeld) {
+      page.syncHeld = true;
+      return 0;
+    }
     var stream;
     try {
       stream = SYSCALLS.getStreamFromFD(fd);

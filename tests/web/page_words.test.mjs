@@ -13,7 +13,7 @@ import {fileURLToPath} from 'node:url';
 import {launchBrowser} from './support/browser.mjs';
 import {openGame, retried, testAddress, waitForPage} from './support/game_page.mjs';
 import {scratch} from './support/native.mjs';
-import {pageDir, servePage} from './support/page_server.mjs';
+import {builtName, pageDir, servePage} from './support/page_server.mjs';
 
 let browser, work;
 
@@ -57,7 +57,7 @@ function pageKeys(path) {
 
 // The catalogues of the built page's words.js, as the module exports them.
 async function builtCatalogues() {
-  const script = readFileSync(join(pageDir(), 'words.js'), 'utf8');
+  const script = readFileSync(join(pageDir(), builtName('words.js')), 'utf8');
   const words = await import('data:text/javascript,' + encodeURIComponent(script));
   return words.kCatalogues;
 }
@@ -86,13 +86,15 @@ function pageWithThirdLanguage(dir) {
   writeFileSync(join(dir, 'xx.po'), xx);
   const page = join(dir, 'page');
   mkdirSync(page);
+  // In place of the built words.js, under its name (the modules import it so).
+  const words = builtName('words.js');
   for (const name of readdirSync(pageDir()))
-    if (!name.startsWith('words.js')) symlinkSync(join(pageDir(), name), join(page, name));
+    if (!name.startsWith(words)) symlinkSync(join(pageDir(), name), join(page, name));
   const catalogues = readdirSync(join(kRepo, 'po')).filter((name) => name.endsWith('.po'))
                          .map((name) => join(kRepo, 'po', name));
   const made = spawnSync('python3', [
     join(kRepo, 'tools', 'catalogues.py'), '--page', join(kRepo, 'web', 'words.js'),
-    join(page, 'words.js'), join(kRepo, 'po', 'ormen.pot'), ...catalogues, join(dir, 'xx.po'),
+    join(page, words), join(kRepo, 'po', 'ormen.pot'), ...catalogues, join(dir, 'xx.po'),
   ], {encoding: 'utf8'});
   assert.equal(made.status, 0, made.stderr);
   return page;

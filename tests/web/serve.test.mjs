@@ -1,10 +1,12 @@
 // The page as scripts/web --serve serves it: each file compressed beside it
 // by scripts/web, sent compressed as the browser's Accept-Encoding allows,
 // with its own Content-Type; a first visit downloads the compressed bytes;
-// the favicon is the desktop's icon.
+// the favicon is the desktop's icon; files named by their content are kept by
+// browsers for ever, every other one revalidated.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
-import {copyFileSync, readFileSync, utimesSync, writeFileSync} from 'node:fs';
+import {copyFileSync, readFileSync, readdirSync, utimesSync, writeFileSync} from 'node:fs';
+import {createHash} from 'node:crypto';
 import {request} from 'node:http';
 import {dirname, join, resolve} from 'node:path';
 import {after, before, test} from 'node:test';
@@ -12,11 +14,11 @@ import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 
 import {launchBrowser} from './support/browser.mjs';
 import {headlessPath, scratch} from './support/native.mjs';
-import {pageDir} from './support/page_server.mjs';
+import {builtName, pageDir} from './support/page_server.mjs';
 import {firstDifference, readPng} from './support/png.mjs';
 
 const kServer = resolve(new URL('../../scripts/web-server', import.meta.url).pathname);
-const kPageFiles = {
+const kTypes = {
   'index.html': 'text/html; charset=utf-8',
   'main.js': 'text/javascript; charset=utf-8',
   'words.js': 'text/javascript; charset=utf-8',
@@ -24,7 +26,10 @@ const kPageFiles = {
   'ormen.js': 'text/javascript; charset=utf-8',
   'ormen.wasm': 'application/wasm',
   'favicon.ico': 'image/vnd.microsoft.icon',
+  'sw.js': 'text/javascript; charset=utf-8',
+  'manifest.webmanifest': 'application/manifest+json',
 };
+const kForever = 'public, max-age=31536000, immutable';
 
 // scripts/web-server on `root` and a free port, until stop().
 function startServer(root) {
@@ -69,8 +74,10 @@ function decoded(response) {
 }
 
 let server;
+let kPageFiles; // the built names: their Content-Type
 
 before(async () => {
+  kPageFiles = Object.fromEntries(Object.entries(kTypes).map(([n, t]) => [builtName(n), t]));
   server = await startServer(pageDir());
 });
 
@@ -120,14 +127,42 @@ test('each file is sent as the browser accepts it, with its own type', async () 
   // revalidated without its bytes.
   const top = await fetchRaw(server.port, '/', {'Accept-Encoding': 'gzip'});
   assert.ok(decoded(top).equals(readFileSync(join(pageDir(), 'index.html'))));
-  const head = await fetchRaw(server.port, '/ormen.wasm', {'Accept-Encoding': 'gzip'}, 'HEAD');
+  const wasm = '/' + builtName('ormen.wasm');
+  const head = await fetchRaw(server.port, wasm, {'Accept-Encoding': 'gzip'}, 'HEAD');
   assert.equal(head.status, 200);
   assert.equal(head.headers['content-encoding'], 'gzip');
   assert.equal(head.body.length, 0);
-  const again = await fetchRaw(server.port, '/ormen.wasm',
+  const again = await fetchRaw(server.port, wasm,
                                {'Accept-Encoding': 'gzip', 'If-None-Match': head.headers.etag});
   assert.equal(again.status, 304);
   assert.equal(again.body.length, 0);
+  assert.equal(again.headers['cache-control'], kForever);
+});
+
+test('the build names each file by its content, kept for ever; the rest revalidated', async () => {
+  const fixed = ['index.html', 'sw.js', 'manifest.webmanifest'];
+  const named = readdirSync(pageDir()).filter((n) => !/\.(gz|br)$/.test(n) && !fixed.includes(n));
+  assert.ok(named.length >= 10, `the named files: ${named}`);
+  for (const name of named) {
+    const [, hash] = name.match(/^.+\.([0-9a-f]{10})\.[^.]+$/) ?? [];
+    assert.ok(hash, `${name} is named NAME.HASH.EXT`);
+    const digest = createHash('sha256').update(readFileSync(join(pageDir(), name))).digest('hex');
+    assert.equal(hash, digest.slice(0, 10), `${name}: the first digits of its SHA-256`);
+    const response = await fetchRaw(server.port, '/' + name, {'Accept-Encoding': 'br'});
+    assert.equal(response.headers['cache-control'], kForever, name);
+  }
+  for (const path of ['/', ...fixed.map((n) => '/' + n)]) {
+    const response = await fetchRaw(server.port, path, {'Accept-Encoding': 'br'});
+    assert.equal(response.status, 200, path);
+    assert.equal(response.headers['cache-control'], 'no-cache', path);
+    assert.ok(response.headers.etag, path);
+  }
+  // Each name the page's text files mention is of this build.
+  for (const name of [...named, ...fixed].filter((n) => /\.(html|js|css|webmanifest)$/.test(n))) {
+    const text = readFileSync(join(pageDir(), name), 'utf8');
+    for (const [, file] of text.matchAll(/["'](?:\.\/)?([\w-]+\.[0-9a-f]{10}\.\w+)["']/g))
+      assert.ok(named.includes(file), `${name} names ${file}, which the build has`);
+  }
 });
 
 test('nothing outside the page\'s folder is served, nor a missing file', async () => {
@@ -143,7 +178,7 @@ test('a compressed copy older than its file is passed over', async () => {
   const other = await startServer(folder.dir);
   try {
     const file = join(folder.dir, 'main.js');
-    copyFileSync(join(pageDir(), 'main.js.gz'), file + '.gz');
+    copyFileSync(join(pageDir(), builtName('main.js') + '.gz'), file + '.gz');
     writeFileSync(file, 'the page built again\n');
     const old = new Date(Date.now() - 60000);
     utimesSync(file + '.gz', old, old);
@@ -176,7 +211,7 @@ test('a first visit downloads the page compressed, and the game starts', async (
       image.onerror = () => done({href: '', width: 0});
       image.src = document.querySelector('link[rel=icon]').href;
     }));
-    assert.equal(icon.href, server.url + 'favicon.ico');
+    assert.equal(icon.href, server.url + builtName('favicon.ico'));
     assert.ok(icon.width >= 16, 'the browser reads the icon');
     const byName = {};
     for (const response of responses.values()) {
@@ -185,7 +220,7 @@ test('a first visit downloads the page compressed, and the game starts', async (
     }
     let files = 0;
     for (const [name, type] of Object.entries(kPageFiles)) {
-      if (name === 'favicon.ico' && !byName[name]) continue;  // asked for by the tab, later
+      if (/^(favicon|sw|manifest)\b/.test(name) && !byName[name]) continue;  // asked for later
       assert.ok(byName[name], `${name} was downloaded`);
       const headers = Object.fromEntries(
           Object.entries(byName[name].headers).map(([k, v]) => [k.toLowerCase(), v]));
@@ -236,7 +271,8 @@ function iconImages(bytes) {
 }
 
 test('the favicon is the desktop\'s icon, pixel for pixel', async () => {
-  const response = await fetchRaw(server.port, '/favicon.ico', {'Accept-Encoding': 'br'});
+  const response = await fetchRaw(server.port, '/' + builtName('favicon.ico'),
+                                  {'Accept-Encoding': 'br'});
   assert.equal(response.headers['content-type'], 'image/vnd.microsoft.icon');
   const images = iconImages(decoded(response));
   assert.deepEqual(Object.keys(images).map(Number), [16, 32, 48]);
