@@ -151,8 +151,12 @@ async function showTable() {
   rows.textContent = '';
   entries.forEach((entry, i) => {
     const row = element('tr', undefined, own.includes(entry.id) ? 'mine' : '');
-    const rank = element('td', String(offset + i + 1));
-    if (row.className) rank.title = words().mine;
+    // The rank is the entry's link (?watch=ID).
+    const rank = element('td');
+    const link = element('a', String(offset + i + 1));
+    link.href = watchLink(entry.id);
+    link.title = row.className ? words().mine : words().link;
+    rank.append(link);
     const watch = element('button', words().watch);
     watch.type = 'button';
     watch.addEventListener('click', () =>
@@ -164,10 +168,8 @@ async function showTable() {
         () => {},
       ),
     );
-    const link = element('a', words().link);
-    link.href = watchLink(entry.id);
     const actions = element('td');
-    actions.append(watch, ' ', link);
+    actions.append(watch);
     row.append(
       rank,
       element('td', entry.name, 'name'),
