@@ -4,7 +4,8 @@
 // picture as ormen-headless's; a changed replay file refused with the
 // verifier's words; a game played offline kept in the queue, "sent later",
 // and sent once, when the network is back; a tab closed while the server
-// was held losing nothing and making one entry; names put in as text; and
+// was held losing nothing and making one entry; a 503 sent again after its
+// Retry-After; names put in as text; and
 // on a plain static server no world table at all.
 import assert from 'node:assert/strict';
 import {readFileSync, writeFileSync} from 'node:fs';
@@ -222,6 +223,34 @@ test('a tab closed while the server is held loses nothing and makes one entry', 
     assert.equal(entries[0].score, 70);
   } finally {
     await again.close();
+  }
+});
+
+test('a 503 keeps the game, sent again after the server\'s Retry-After', async () => {
+  const page = await openWorld();
+  try {
+    // The first send answered as a server with a full queue answers it.
+    let posts = 0;
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (request.method() !== 'POST') return request.continue();
+      posts += 1;
+      if (posts > 1) return request.continue();
+      return request.respond({status: 503, headers: {'Retry-After': '1'},
+                              contentType: 'application/json', body: '{"error":"busy"}'});
+    });
+    await retried(() => page.click('#world-button'));
+    await setField(page, '#world-name', 'Igen');
+    await (await page.$('#world-file')).uploadFile(join(fixtureDir, 'mellan-pause-focus-self.txt'));
+    await waitForAnswer(page, /^Skickas senare\.$/);
+    assert.equal(await queued(page), 1);
+    await waitForAnswer(page, /Plats \d+ i Mellan\./);
+    assert.equal(posts, 2);
+    assert.equal(await queued(page), 0);
+    const entries = await table('mellan');
+    assert.equal(entries.filter((e) => e.name === 'Igen' && e.score === 115).length, 1);
+  } finally {
+    await page.close();
   }
 });
 
