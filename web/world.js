@@ -91,8 +91,14 @@ function send(text, name) {
     showAnswer(() => answer.append(words().badName));
     return false;
   }
-  localStorage.setItem(kNameKey, name);
-  enqueue(text, name);
+  try {
+    localStorage.setItem(kNameKey, name);
+    enqueue(text, name);
+  } catch (error) {
+    // The browser's storage full or refused: nothing is sent that is not kept.
+    showAnswer(() => answer.append(String(error)));
+    return false;
+  }
   return true;
 }
 
