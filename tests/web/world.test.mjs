@@ -97,6 +97,8 @@ test('a game played by keys is sent, ranked in the panel, and its link watches i
     // Offered as soon as the game has kept it, the game going on to its
     // name entry and its menu with the keys its own.
     await retried(() => page.waitForSelector('#send-form:not([hidden])', {timeout: 120000}));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen',
+                 'the game keeps the keys');
     await waitForFrame(page, 2200, 120);
     const names = await retried(() => page.evaluate(() => window.ormenPage.replayNames()));
     assert.equal(names.length, 1);
