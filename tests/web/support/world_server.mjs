@@ -28,10 +28,13 @@ export function startWorldServer(options = []) {
     child.stderr.on('data', (d) => { errors += d; });
     child.on('error', fail);
     child.on('exit', (status) => fail(new Error(`ormen-server ended (${status}): ${errors}`)));
-    child.stdout.on('data', (d) => {
+    const read = (d) => {
       output += d;
       const found = output.match(/ormen-server: serving (http:\/\/127\.0\.0\.1:\d+\/)/);
       if (!found) return;
+      // Read no more (its later lines are drained): found once.
+      child.stdout.off('data', read);
+      child.stdout.resume();
       child.removeAllListeners('exit');
       const exited = new Promise((r) => child.once('exit', r));
       done({
@@ -45,6 +48,7 @@ export function startWorldServer(options = []) {
           rmSync(dir, {recursive: true, force: true});
         },
       });
-    });
+    };
+    child.stdout.on('data', read);
   });
 }
