@@ -256,7 +256,7 @@ test('a 503 keeps the game, sent again after the server\'s Retry-After', async (
   }
 });
 
-test('names are put in the panel as text; markup is refused by the name rules', async () => {
+test('names are put in the panel as text, markup refused by the name rules; Visa watches', async () => {
   for (const name of ['<b>Ab</b>', 'A&B', 'Ab"Cd', 'Abcdefghijklmnopq']) {
     const sent = await sendFile(readFileSync(join(fixtureDir, 'latt-sigcont-focus-frame.txt')),
                                 name);
@@ -290,6 +290,15 @@ test('names are put in the panel as text; markup is refused by the name rules', 
     assert.deepEqual(await cells(), [[markup, 0]]);
     assert.equal(await page.evaluate(() => document.querySelectorAll('#world img').length), 0);
     assert.equal(await page.evaluate(() => window.pwned), undefined);
+    // Back at Lätt, the row's "Visa" watches the entry in the page's viewer.
+    await retried(() => page.click('#world-tabs button:nth-child(1)'));
+    await retried(() => page.waitForFunction(
+        () => document.querySelector('#world-rows td.name')?.textContent === 'Ab Cd'));
+    await retried(() => page.click('#world-rows button'));
+    await waitForPage(page, (p) => p.running === 'watch', 30);
+    assert.equal(await page.evaluate(() => document.getElementById('world').hidden), true);
+    await waitForPage(page, (p) => p.lastRun?.kind === 'watch', 120);
+    assert.equal((await page.evaluate(() => window.ormenPage.lastRun)).status, 0);
   } finally {
     await page.close();
   }
