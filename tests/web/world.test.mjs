@@ -5,7 +5,7 @@
 // verifier's words; a game played offline kept in the queue, "sent later",
 // and sent once, when the network is back; a tab closed while the server
 // was held losing nothing and making one entry; a 503 sent again after its
-// Retry-After; names put in as text; and
+// Retry-After; names put in as text; paging; and
 // on a plain static server no world table at all.
 import assert from 'node:assert/strict';
 import {readFileSync, writeFileSync} from 'node:fs';
@@ -299,6 +299,49 @@ test('names are put in the panel as text, markup refused by the name rules; Visa
     assert.equal(await page.evaluate(() => document.getElementById('world').hidden), true);
     await waitForPage(page, (p) => p.lastRun?.kind === 'watch', 120);
     assert.equal((await page.evaluate(() => window.ormenPage.lastRun)).status, 0);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the panel pages through a table ten at a time, by the API\'s limit and offset', async () => {
+  const page = await openWorld();
+  try {
+    // A table of 13 (made up here: the test answers the page's reads).
+    const asked = [];
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (!url.pathname.startsWith('/api/tables/')) return request.continue();
+      asked.push(url.pathname + url.search);
+      const offset = Number(url.searchParams.get('offset'));
+      const count = Math.max(0, Math.min(Number(url.searchParams.get('limit')), 13 - offset));
+      const entries = Array.from({length: count}, (_, i) => ({
+        id: 100 + offset + i, name: 'Namn', score: 500 - offset - i, stage: 1, frames: 9,
+        date: '2027-01-02T10:00:00Z', table: 'mellan', language: 'sv'}));
+      return request.respond({status: 200, contentType: 'application/json',
+                              body: JSON.stringify({entries})});
+    });
+    const ranks = () => retried(() => page.$$eval('#world-rows tr td:first-child',
+                                                  (all) => all.map((cell) => cell.textContent)));
+    await retried(() => page.click('#world-button'));
+    await retried(() => page.click('#world-tabs button:nth-child(2)'));
+    await retried(() => page.waitForFunction(
+        () => document.querySelectorAll('#world-rows tr').length === 10));
+    assert.deepEqual(await ranks(), ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10']);
+    await retried(() => page.click('#world-next'));
+    await retried(() => page.waitForFunction(
+        () => document.querySelectorAll('#world-rows tr').length === 3));
+    assert.deepEqual(await ranks(), ['11', '12', '13']);
+    assert.equal(await page.$eval('#world-next', (b) => b.disabled), true);
+    assert.equal(await page.$eval('#world-rows tr td:nth-child(5)', (c) => c.textContent),
+                 '2027-01-02');
+    await retried(() => page.click('#world-back'));
+    await retried(() => page.waitForFunction(
+        () => document.querySelectorAll('#world-rows tr').length === 10));
+    assert.deepEqual(asked.slice(-3), [
+      '/api/tables/mellan?limit=10&offset=0', '/api/tables/mellan?limit=10&offset=10',
+      '/api/tables/mellan?limit=10&offset=0']);
   } finally {
     await page.close();
   }
