@@ -134,7 +134,10 @@ function look() {
   known = new Set(names);
 }
 
+let reads = 0; // the table reads begun: only the last one's answer is shown
+
 async function showTable() {
+  const read = ++reads;
   const rows = $('world-rows');
   const status = $('world-status');
   const tabs = $('world-tabs').children;
@@ -150,9 +153,10 @@ async function showTable() {
     if (!response.ok) throw new Error('HTTP ' + response.status);
     entries = (await response.json()).entries;
   } catch (error) {
-    status.textContent = words().noAnswer;
+    if (read === reads) status.textContent = words().noAnswer;
     return;
   }
+  if (read !== reads) return; // another table or page asked for since
   const own = mine();
   rows.textContent = '';
   entries.forEach((entry, i) => {

@@ -325,7 +325,11 @@ test('the panel pages through a table ten at a time, by the API\'s limit and off
     const ranks = () => retried(() => page.$$eval('#world-rows tr td:first-child',
                                                   (all) => all.map((cell) => cell.textContent)));
     await retried(() => page.click('#world-button'));
+    await retried(() => page.waitForFunction(
+        () => document.querySelectorAll('#world-rows tr').length === 10));
     await retried(() => page.click('#world-tabs button:nth-child(2)'));
+    await retried(() => page.waitForFunction(
+        () => document.querySelector('#world-tabs button:nth-child(2)').className === 'chosen'));
     await retried(() => page.waitForFunction(
         () => document.querySelectorAll('#world-rows tr').length === 10));
     assert.deepEqual(await ranks(), ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10']);
