@@ -9,6 +9,7 @@ import {renewNotice} from './notice.js';
 import {search} from './params.js';
 import {listReplays} from './replays.js';
 import {kLanguages, language, setLanguage, words} from './words.js';
+import {showWorldWords} from './world.js';
 
 export let chosenLanguage = kLanguages.includes(search.get('lang')) ? search.get('lang') : '';
 setLanguage(chosenLanguage || 'sv');
@@ -33,6 +34,7 @@ export function showWords() {
   put('language', w.other, w.otherTitle);
   document.getElementById('language').lang = w.otherLanguage;
   listReplays();
+  showWorldWords();
   renewNotice();
 }
 

@@ -12,6 +12,8 @@
 //   sound.js      the game's sounds
 //   storage.js    the browser's storage, the one-tab lock
 //   replays.js    the kept games panel: download, watch, open a file
+//   world.js      the world table panel, the offer to send, ?watch=ID
+//   send_queue.js the games to send, kept until the server answers
 //   app_worker.js the service worker's registration (sw.js: the page offline)
 //   test_hooks.js what tests and scripts reach (loaded only for them)
 // and this one: the game's factory called, the runs of the game.
@@ -21,11 +23,12 @@ import {canvas, clearTerminal, placeCanvas} from './canvas.js';
 import './input.js';
 import {onSwitch, showWords, takePreferred} from './language.js';
 import {escapeHtml, hideNotice, say, tell} from './notice.js';
-import {fixedTime, testing} from './params.js';
+import {fixedTime, search, testing} from './params.js';
 import {hideReplays, listReplays, onWatch} from './replays.js';
 import {registerWorker} from './app_worker.js';
 import {holding, openStorage} from './storage.js';
 import {language, words} from './words.js';
+import {startWorld} from './world.js';
 
 const kTitle = document.title;
 const kReplayTitle = 'Ormen - replay';
@@ -121,10 +124,15 @@ async function start() {
   takePreferred(game.ccall('ormen_web_preferred_language', 'string', [], []));
   placeCanvas();
   // The page's later modules start here, the storage held, each one
-  // of its own: world.js (the world table panel), send_queue.js (the games to
-  // send).
-  run('game');
+  // of its own: world.js (the world table panel, which starts send_queue.js's
+  // sending) and app_worker.js (the service worker's registration). An
+  // entry named by ?watch=ID is watched first, then the game starts; else
+  // the game starts at once, the world table coming when the server answers.
+  const world = startWorld(watch);
   registerWorker();
+  const first = search.has('watch') ? await world : null;
+  if (first) run('watch', first);
+  else run('game');
 }
 
 const module = {

@@ -57,6 +57,35 @@ export function words() {
       T('page', 'Filen är för stor för en repris: {size} byte, högst {largest}.')
         .replace('{size}', size)
         .replace('{largest}', largest),
+    world: T('page', 'Världstabell'),
+    worldTitle: T('page', 'De bästa spelen i världen: titta på ett, skicka ditt'),
+    worldHeading: T('page heading', 'Världstabell'),
+    difficulties: [T('page', 'Lätt'), T('page', 'Mellan'), T('page', 'Svår'), T('page', 'Extrem')],
+    columns: [
+      T('page', 'Plats'),
+      T('page', 'Namn'),
+      T('page', 'Poäng'),
+      T('page', 'Nivå'),
+      T('page', 'Datum'),
+      '',
+    ],
+    earlier: T('page', 'Föregående'),
+    later: T('page', 'Nästa'),
+    auto: T('page', 'Skicka mina spel'),
+    name: T('page', 'Namn'),
+    sendFile: T('page', 'Skicka en repris…'),
+    send: T('page', 'Skicka till världstabellen'),
+    sendButton: T('page', 'Skicka'),
+    sentLater: T('page', 'Skickas senare.'),
+    // TRANSLATORS: {rank} is a number, {table} a Difficulty's name.
+    rank: (rank, table) =>
+      T('page', 'Plats {rank} i {table}.').replace('{rank}', rank).replace('{table}', table),
+    link: T('page', 'Länk'),
+    mine: T('page', 'Ditt spel'),
+    refused: T('page', 'Världstabellen tog inte spelet: '),
+    badName: T('page', 'Ett namn är 1 till 16 av bokstäverna a–z, å, ä, ö och blanksteg.'),
+    noAnswer: T('page', 'Världstabellen svarar inte.'),
+    noGames: T('page', 'Inga spel här ännu.'),
     cannotStart: T('page', 'Ormen kunde inte starta: '),
     aborted: T('page', 'Ormen stannade: '),
   };
