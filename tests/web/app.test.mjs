@@ -205,6 +205,10 @@ test('after a first visit the page starts and plays with the network cut', async
   }
 });
 
+// The page's address itself, or the world table's question to the server
+// (GET /api/, never kept): no file of a build.
+const isApi = (name) => name === '' || name.startsWith('api/');
+
 test('a new build replaces the kept one whole, and a mixed one is never kept', async () => {
   const second = anotherBuild(join(work.dir, 'second'), appendTo('params.js', '\n// 2\n'));
   const first = workerOf(pageDir());
@@ -225,14 +229,14 @@ test('a new build replaces the kept one whole, and a mixed one is never kept', a
     await retried(() => page.reload({waitUntil: 'load'}));
     await waitForFrame(page, 30);
     for (const name of asked)
-      assert.ok(name === '' || first.files.includes(name), `${name} is of the kept build`);
+      assert.ok(isApi(name) || first.files.includes(name), `${name} is of the kept build`);
     await waitForBuild(page, second);
     asked.length = 0;
     await retried(() => page.goto(testAddress(server.url, '?sw'), {waitUntil: 'load'}));
     await waitForFrame(page, 30);
     assert.ok(asked.some((f) => f.startsWith('params.')), `asked for: ${asked}`);
     for (const name of asked) {
-      assert.ok(name === '' || next.files.includes(name), `${name} is of the new build`);
+      assert.ok(isApi(name) || next.files.includes(name), `${name} is of the new build`);
       assert.ok(!gone.includes(name), `${name} is not of the old build`);
     }
 
