@@ -23,6 +23,7 @@ const surface = offscreen || canvas;
 const context = surface.getContext('2d', {alpha: false});
 
 let pending = null; // {pixels, width, height, x0, y0, x1, y1} to draw
+let image = null; // the game's canvas pixels as an ImageData
 let animationAsked = false;
 
 page.show = function (pixels, width, height, x, y, w, h) {
@@ -63,10 +64,19 @@ function put(shown) {
     shown.x1 = shown.width;
     shown.y1 = shown.height;
   }
-  // The memory as it is now: grown since the show, the old one is gone.
+  // The game's canvas in its memory as it is now (grown since the image was
+  // made, the old one is gone), made an image once for all its frames.
   const memory = game.HEAPU8.buffer;
-  const bytes = new Uint8ClampedArray(memory, shown.pixels, shown.width * shown.height * 4);
-  const image = new ImageData(bytes, shown.width, shown.height);
+  if (
+    !image ||
+    image.data.buffer !== memory ||
+    image.data.byteOffset !== shown.pixels ||
+    image.width !== shown.width ||
+    image.height !== shown.height
+  ) {
+    const bytes = new Uint8ClampedArray(memory, shown.pixels, shown.width * shown.height * 4);
+    image = new ImageData(bytes, shown.width, shown.height);
+  }
   context.putImageData(image, 0, 0, shown.x0, shown.y0, shown.x1 - shown.x0, shown.y1 - shown.y0);
   if (page.drawn++ === 0) page.firstShownAt = performance.now();
 }
