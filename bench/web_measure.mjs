@@ -353,9 +353,13 @@ async function measureGame(tools, url, options, replayText) {
                   'the title show');
     result.start = await page.evaluate(() => {
       const wasm = performance.getEntriesByType('resource').find((e) => /ormen\.wasm$/.test(e.name));
-      const canvas = document.getElementById('screen');
+      // The canvas as shown, in device pixels (the game may draw it smaller,
+      // for the compositor to scale up).
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const shown = (css) => Math.round(css * devicePixelRatio);
       return {firstShown: window.ormenPage.firstShownAt, firstFrame: window.ormenPage.frameTimes[0],
-              wasmLoaded: wasm ? wasm.responseEnd : NaN, canvas: `${canvas.width}x${canvas.height}`};
+              wasmLoaded: wasm ? wasm.responseEnd : NaN,
+              canvas: `${shown(box.width)}x${shown(box.height)}`};
     });
     result.phases.title = await measurePhase(session, kTitleSeconds, {valid: (s) => s.mode === 2});
     // A click on the canvas starts the page's sound as a player's first key
