@@ -84,6 +84,8 @@ export async function canvasPixels(page) {
 // that frame is drawn (two animation frames on); the game stands until
 // holdAt changes.
 export async function pictureAt(page, frame) {
+  // After a navigation the test hooks may still be on their way.
+  await retried(() => page.waitForFunction(() => window.ormenPage, {timeout: 60000, polling: 10}));
   await retried(() => page.evaluate((f) => { window.ormenPage.holdAt = f; }, frame));
   await waitForPage(page, (p, f) => p.held === f, 60, frame);
   await retried(() => page.evaluate(
