@@ -40,7 +40,8 @@
 //   P2  a 640x480 one drawn from a timer and scaled by the compositor to the
 //       game's canvas size (image-rendering: pixelated);
 //   P3  a canvas of the game's size in device pixels, putImageData in
-//       animation frames, as the game's page draws now.
+//       animation frames, as the game's page draws where the browser has no
+//       OffscreenCanvas.
 // The lowest of them is the best probe: a second floor, which play is held
 // to within kPlayAboveBestProbe. Every page has a browser of its own, the
 // order of the five turned by one from run to run.
@@ -52,8 +53,9 @@
 // pages alike. Frame periods are the differences of ormenPage.frameTimes
 // (performance.now() at each game frame's boundary) within the phase, set
 // against the exact 1000/70 or 1000/60 ms; "late" counts periods longer than
-// 1.5 exact ones. drawn/s is the animation frames that put a picture on the
-// canvas (ormenPage.drawn), rAF/s the floor page's animation frames.
+// 1.5 exact ones. drawn/s is the pictures put on the canvas (ormenPage.drawn:
+// as the game's frames end, or at animation frames without an OffscreenCanvas),
+// rAF/s the floor page's animation frames.
 // Navigation to the first frame drawn is ormenPage.firstShownAt, which
 // counts from the navigation's start (performance.timeOrigin).
 //
@@ -351,9 +353,13 @@ async function measureGame(tools, url, options, replayText) {
                   'the title show');
     result.start = await page.evaluate(() => {
       const wasm = performance.getEntriesByType('resource').find((e) => /ormen\.(\w+\.)?wasm$/.test(e.name));
-      const canvas = document.getElementById('screen');
+      // The canvas as shown, in device pixels (the game may draw it smaller,
+      // for the compositor to scale up).
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const shown = (css) => Math.round(css * devicePixelRatio);
       return {firstShown: window.ormenPage.firstShownAt, firstFrame: window.ormenPage.frameTimes[0],
-              wasmLoaded: wasm ? wasm.responseEnd : NaN, canvas: `${canvas.width}x${canvas.height}`};
+              wasmLoaded: wasm ? wasm.responseEnd : NaN,
+              canvas: `${shown(box.width)}x${shown(box.height)}`};
     });
     result.phases.title = await measurePhase(session, kTitleSeconds, {valid: (s) => s.mode === 2});
     // A click on the canvas starts the page's sound as a player's first key

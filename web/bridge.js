@@ -10,7 +10,7 @@ export const page = {
   frames: 0, // the game's frames counted so far
   mode: 0, // the game's screen: 0 text, 1 640x480, 2 320x200
   firstShownAt: 0, // performance.now() of the first frame drawn
-  drawn: 0, // animation frames that drew
+  drawn: 0, // pictures put on the canvas
   running: '', // 'game', 'watch' or '' between runs
   lastEnd: null, // how the run ended, as the game tells it: {status, message}
   lastRun: null, // the last run: {kind, status, message}

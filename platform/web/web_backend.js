@@ -44,7 +44,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // The canvas pixels (RGBA bytes, width x height at `pixels`) have changed
-  // inside the rectangle: shown at the next animation frame.
+  // inside the rectangle: the page draws them now, as the frame ends.
   ormen_web_show: function (pixels, width, height, x, y, w, h) {
     if (Module.ormenPage) Module.ormenPage.show(pixels, width, height, x, y, w, h);
   },

@@ -101,19 +101,29 @@ void WebDisplay::WaitToFrameBoundary() {
 
 void WebDisplay::Present(const OverlayCard* card) {
   picture_.SetOverlay(card);
-  const Canvas canvas{canvas_.data(), canvas_width_, canvas_width_, canvas_height_};
+  // Where the picture is the same drawn smaller and made k times larger by
+  // the browser's compositor (the page's canvas is pixelated), the game draws
+  // and the page puts k * k times fewer pixels; the canvas keeps its size on
+  // the page.
+  if (Width() != shrink_source_width_ || Height() != shrink_source_height_) {
+    shrink_source_width_ = Width();
+    shrink_source_height_ = Height();
+    shrink_ = WholeShrink(Width(), Height(), canvas_width_, canvas_height_);
+  }
+  const int width = canvas_width_ / shrink_;
+  const int height = canvas_height_ / shrink_;
+  const Canvas canvas{canvas_.data(), width, width, height};
   const std::vector<PixelRect>& drawn = picture_.Present(*this, canvas);
   if (drawn.empty()) return;
   // The page draws one rectangle a frame: the one around all that changed.
-  int left = canvas_width_, top = canvas_height_, right = 0, bottom = 0;
+  int left = width, top = height, right = 0, bottom = 0;
   for (const PixelRect& rect : drawn) {
     left = std::min(left, rect.x);
     top = std::min(top, rect.y);
     right = std::max(right, rect.x + rect.width);
     bottom = std::max(bottom, rect.y + rect.height);
   }
-  ormen_web_show(canvas_.data(), canvas_width_, canvas_height_, left, top, right - left,
-                 bottom - top);
+  ormen_web_show(canvas_.data(), width, height, left, top, right - left, bottom - top);
 }
 
 void WebDisplay::ResizeCanvas(int width, int height) {
@@ -121,6 +131,7 @@ void WebDisplay::ResizeCanvas(int width, int height) {
   canvas_width_ = width;
   canvas_height_ = height;
   canvas_.assign(static_cast<std::size_t>(width) * height, 0);
+  shrink_source_width_ = 0;  // the shrink is found anew for this size
   picture_.Invalidate();
 }
 

@@ -8,9 +8,10 @@
 //
 // Each frame: the game's frame wait sleeps to the boundary (the browser runs
 // meanwhile: Asyncify), the changed canvas pixels are told to the page,
-// which draws the newest frame at its next animation frame, and the page's
-// events are taken. A hidden page pauses play as a lost focus does and keeps
-// the settings (a save point): a closing tab is hidden first. But a page
+// which draws them at once (the frame's end), and the page's events are
+// taken. Where the picture is at a whole scale, the canvas is drawn 1/k of
+// its size and the browser shows it k times larger (WholeShrink). A hidden page pauses play as a
+// lost focus does and keeps the settings (a save point): a closing tab is hidden first. But a page
 // closed, reloaded or left runs no storage write to its end, so the game
 // saves its settings at every change here (EndsWithoutNotice).
 #pragma once
@@ -82,6 +83,11 @@ class WebDisplay : public WindowedDisplay {
   std::vector<std::uint32_t> canvas_;
   int canvas_width_ = 640;
   int canvas_height_ = 480;
+  // The canvas is drawn at 1/shrink_ of its size (WholeShrink), found for
+  // the frame's size of the source below and the canvas's size.
+  int shrink_ = 1;
+  int shrink_source_width_ = 0;
+  int shrink_source_height_ = 0;
   WebGamepads gamepads_;
   SoundVoices voices_;        // what the page plays on each of its voices
   bool typing_told_ = false;  // what the page was last told of a wait for typed keys

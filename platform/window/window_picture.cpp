@@ -23,6 +23,23 @@ std::uint32_t RgbaBytesPixel(std::uint8_t red, std::uint8_t green, std::uint8_t 
     return std::uint32_t{red} << 24 | std::uint32_t{green} << 16 | std::uint32_t{blue} << 8 | 0xFF;
 }
 
+int WholeShrink(int source_width, int source_height, int canvas_width, int canvas_height) {
+  const PixelRect whole = FitPicture(canvas_width, canvas_height);
+  const auto whole_scale = [](int picture, int source) { return picture % source == 0; };
+  for (int k = std::min(canvas_width, canvas_height); k >= 2; --k) {
+    if (canvas_width % k != 0 || canvas_height % k != 0) continue;
+    const PixelRect small = FitPicture(canvas_width / k, canvas_height / k);
+    if (small.x * k != whole.x || small.y * k != whole.y || small.width * k != whole.width ||
+        small.height * k != whole.height)
+      continue;
+    if (whole_scale(small.width, source_width) && whole_scale(small.height, source_height) &&
+        whole_scale(small.width, kCardPictureWidth) &&
+        whole_scale(small.height, kCardPictureHeight))
+      return k;
+  }
+  return 1;
+}
+
 WindowPicture::WindowPicture(CanvasPixelOf pixel_of) : pixel_of_(std::move(pixel_of)) {}
 
 const std::vector<PixelRect>& WindowPicture::Present(Display& display, const Canvas& canvas) {

@@ -41,6 +41,17 @@ constexpr std::uint32_t ArgbPixel(std::uint8_t red, std::uint8_t green, std::uin
 // data keeps them, on a machine of either byte order.
 std::uint32_t RgbaBytesPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
+// The largest whole k for which the picture drawn into a canvas 1/k the
+// size (canvas_width / k x canvas_height / k), each of its pixels then shown
+// as k x k, is pixel for pixel the picture drawn into the whole canvas: the
+// frame of source_width x source_height and any overlay card at a whole scale
+// in the smaller canvas, and the bars and the 4:3 area's place k times
+// theirs. 1 where there is none (the sharp scaler blends where it is not at
+// a whole scale, and such a picture made larger is not the same picture). A
+// backend whose screen scales a canvas up by replication (a browser's
+// compositor, image-rendering: pixelated) draws k * k times fewer pixels.
+int WholeShrink(int source_width, int source_height, int canvas_width, int canvas_height);
+
 class WindowPicture {
  public:
   explicit WindowPicture(CanvasPixelOf pixel_of);

@@ -117,6 +117,45 @@ for (const scale of [1, 2]) {
   });
 }
 
+// At a whole scale the game draws a canvas 1/k the size and the browser's
+// compositor makes it k times larger: on the screen the same picture. So
+// where the browser has no OffscreenCanvas, and the page draws the canvas
+// itself at animation frames.
+for (const offscreen of [true, false]) {
+  test(`at 2x a 640x480 canvas is shown as the 1280x960 picture${
+    offscreen ? '' : ', without an OffscreenCanvas'}`, async () => {
+    const page = await openGame(browser, server.url, {
+      query: `?time=${kNoon}&scale=2&hold=${kMenuFrame}`,
+      viewport: {width: 1400, height: 1100, deviceScaleFactor: 1},
+      beforePage: offscreen ? undefined :
+        () => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; },
+    });
+    try {
+      await pictureAt(page, kMenuFrame);
+      const canvas = await page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        let handedOver = false;
+        try {
+          c.getContext('2d');
+        } catch {
+          handedOver = true;
+        }
+        return {width: c.width, height: c.height, handedOver,
+                rect: {x: r.x, y: r.y, width: r.width, height: r.height}};
+      });
+      assert.equal(canvas.handedOver, offscreen, 'the canvas handed to an OffscreenCanvas');
+      assert.deepEqual([canvas.width, canvas.height], [640, 480], 'the canvas drawn at half');
+      assert.deepEqual([canvas.rect.width, canvas.rect.height], [1280, 960]);
+      const shotPath = join(native.dir, `page-2x-${offscreen}.png`);
+      await page.screenshot({path: shotPath, clip: canvas.rect});
+      assert.equal(firstDifference(scaleUp(shots[kMenuFrame], 2), readPng(shotPath)), '',
+                   'the page as the browser shows it');
+    } finally {
+      await page.close();
+    }
+  });
+}
+
 test('the picture fills any canvas sharply, between bars of colour 0', async () => {
   // 1000x700 CSS pixels at a device pixel ratio of 1.5: a canvas of
   // 1500x(700 less the bar) device pixels and a picture at a scale of

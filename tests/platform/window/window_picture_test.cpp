@@ -286,6 +286,68 @@ TEST(WindowPicture, TheOverlayCardIsDrawnOverThePictureAndTakenAway) {
   }
 }
 
+// `small` with each pixel made k x k.
+TestCanvas Replicated(const TestCanvas& small, int k) {
+  TestCanvas large(small.width * k, small.height * k);
+  const Canvas view = large.View();
+  for (int y = 0; y < large.height; ++y)
+    for (int x = 0; x < large.width + kRowPadding; ++x)
+      view.pixels[y * view.pitch + x] = x < large.width ? small.At(x / k, y / k) : large.At(x, y);
+  return large;
+}
+
+// The canvas a browser scales up k times is drawn 1/k of its size wherever
+// that is the same picture: the frame and the cards at whole scales, the bars
+// k times as wide; elsewhere (a scale with blends, bars of an odd size) the
+// whole canvas, as a smaller one made larger would show another picture.
+TEST(WindowPicture, ACanvasShrinksOnlyWhereItsPictureStaysTheSame) {
+  struct Case {
+    Size size;
+    int shrink;
+  };
+  constexpr VideoMode k640 = VideoMode::Mode640x480x16;
+  constexpr VideoMode k320 = VideoMode::Mode320x200x256;
+  for (const Case& c : {
+           Case{{k640, 1280, 960}, 2},
+           Case{{k640, 1920, 1440}, 3},
+           Case{{k640, 2560, 1920}, 4},
+           Case{{k640, 1400, 960}, 2},
+           Case{{k640, 1300, 960}, 2},
+           Case{{k640, 1280, 1000}, 2},
+           Case{{k640, 640, 480}, 1},
+           Case{{k640, 1282, 960}, 1},
+           Case{{k640, 1000, 750}, 1},
+           Case{{k640, 1500, 1050}, 1},
+           Case{{k320, 1280, 960}, 1},
+           Case{{k320, 640, 480}, 1},
+       }) {
+    SCOPED_TRACE(NameOf(c.size));
+    HeadlessDisplay display;
+    DrawBusyScreen(display, c.size.mode);
+    const int width = c.size.width;
+    const int height = c.size.height;
+    EXPECT_EQ(WholeShrink(display.Width(), display.Height(), width, height), c.shrink);
+    const OverlayCard help = HelpCard();
+    const OverlayCard pause = PauseCard();
+    for (const OverlayCard* card : {static_cast<const OverlayCard*>(nullptr), &help, &pause}) {
+      const TestCanvas whole = Expected(display, width, height, card);
+      EXPECT_EQ(
+          FirstDifference(
+              Replicated(Expected(display, width / c.shrink, height / c.shrink, card), c.shrink),
+              whole),
+          "")
+          << "shrunk by " << c.shrink;
+      // Where it stays whole, half the size made twice as large is another
+      // picture.
+      if (c.shrink == 1) {
+        EXPECT_NE(
+            FirstDifference(Replicated(Expected(display, width / 2, height / 2, card), 2), whole),
+            "");
+      }
+    }
+  }
+}
+
 // The channels of a pixel as ARGB words and as red, green, blue, alpha bytes.
 std::array<std::uint8_t, 4> ChannelsOfArgb(std::uint32_t pixel) {
   return {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),

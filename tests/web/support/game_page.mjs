@@ -4,6 +4,8 @@
 // made; each step that talks to the page is tried again a few times on that
 // error alone, on a fresh page where the page itself was lost.
 
+import {decodePng, scaleUp} from './png.mjs';
+
 const kDetached = /detached Frame|Execution context was destroyed|Target closed/i;
 const kTries = 4;
 
@@ -26,10 +28,12 @@ export function testAddress(url, query = '') {
 }
 
 // A new tab on `url` (the server's, with `query`, as testAddress), the
-// viewport `viewport`, once the game runs. Messages of the page go to `log` when given.
-export async function openGame(browser, url, {query = '', viewport, log} = {}) {
+// viewport `viewport`, once the game runs. Messages of the page go to `log`
+// when given; `beforePage` runs in the tab before the page's own scripts.
+export async function openGame(browser, url, {query = '', viewport, log, beforePage} = {}) {
   return retried(async () => {
     const page = await browser.newPage();
+    if (beforePage) await page.evaluateOnNewDocument(beforePage);
     if (log) {
       page.on('console', (m) => log(`console: ${m.text()}`));
       page.on('pageerror', (e) => log(`pageerror: ${e.message}`));
@@ -63,17 +67,26 @@ export function waitForPage(page, condition, seconds = 60, ...args) {
       {timeout: seconds * 1000, polling: 10}));
 }
 
-// The canvas's pixels: {width, height, data} with data RGBA bytes.
+// The canvas's picture as the page shows it: {width, height, data}, RGBA
+// bytes of the canvas's device pixels on the page. The game draws the
+// canvas 1/k of that size where its picture made k times larger is the
+// same (platform/window/window_picture.h: WholeShrink), and the browser makes
+// each of its pixels k x k (image-rendering: pixelated): so here too.
 export async function canvasPixels(page) {
-  const {width, height, base64} = await retried(() => page.evaluate(() => {
+  const {shown, url} = await retried(() => page.evaluate(() => {
     const canvas = document.getElementById('screen');
-    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return {width: canvas.width, height: canvas.height, base64: btoa(text)};
+    const box = canvas.getBoundingClientRect();
+    const shown = {width: Math.round(box.width * devicePixelRatio),
+                   height: Math.round(box.height * devicePixelRatio)};
+    // The canvas is handed to an OffscreenCanvas: its own picture is read
+    // as an image, not through a context.
+    return {shown, url: canvas.toDataURL('image/png')};
   }));
-  return {width, height, data: Buffer.from(base64, 'base64')};
+  const picture = decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+  const factor = shown.width / picture.width;
+  if (factor > 1 && Number.isInteger(factor) && shown.height === picture.height * factor)
+    return scaleUp(picture, factor);
+  return picture;
 }
 
 // Holds the page's game at the end of `frame` and reads the picture once

@@ -1,10 +1,15 @@
-// Reads the PNG files ormen-headless --screenshot writes (8-bit RGB or RGBA,
-// not interlaced) into RGBA bytes, to compare with a canvas's pixels.
+// Reads the PNG files ormen-headless --screenshot writes and the browser's
+// screenshots and canvas images (8-bit RGB or RGBA, not interlaced) into
+// RGBA bytes, to compare with a canvas's pixels.
 import {readFileSync} from 'node:fs';
 import {inflateSync} from 'node:zlib';
 
 export function readPng(path) {
-  const file = readFileSync(path);
+  return decodePng(readFileSync(path), path);
+}
+
+// A PNG file's bytes (8-bit RGB or RGBA, not interlaced) as RGBA bytes.
+export function decodePng(file, path = 'the image') {
   if (file.readUInt32BE(0) !== 0x89504e47) throw new Error(`${path}: not a PNG file`);
   let width = 0, height = 0, channels = 0;
   const data = [];
