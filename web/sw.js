@@ -11,9 +11,10 @@
 // alone, index.html included (cache first): a page and its files are
 // always of one build, also on a slow network; a new build is fetched when
 // the browser finds sw.js changed (at a visit) and served from the visit
-// after. World table reads (GET /api/tables/...) come from the network and,
-// when it fails, from the last copy, marked X-Ormen-Offline: 1; no other of
-// the server's calls is kept.
+// after. World table reads (GET /api/tables/...) and the server's answer to
+// GET /api/ (by which a page started offline still finds its world table)
+// come from the network and, when it fails, from the last copy, marked
+// X-Ormen-Offline: 1; no other of the server's calls is kept.
 
 const kFiles = '@FILES@';
 const kDigests = '@DIGESTS@'; // the SHA-256 of the files named without one
@@ -47,9 +48,21 @@ async function fetchBuild() {
   );
 }
 
+// The server's answer to GET /api/ kept at install too (the page asked for
+// it before the worker took over): a page started offline after a first
+// visit still finds its world table. None where no ormen-server answers.
+async function keepAbout() {
+  try {
+    const response = await fetch('/api/', {cache: 'no-cache'});
+    if (response.ok) await (await caches.open(kTablesCache)).put('/api/', response);
+  } catch (error) {
+    // No network or no server: nothing to keep.
+  }
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil(
-    fetchBuild().then(
+    Promise.all([fetchBuild(), keepAbout()]).then(
       () => self.skipWaiting(),
       (error) =>
         caches.delete(kCache).then(() => {
@@ -74,8 +87,8 @@ self.addEventListener('activate', (event) => {
   );
 });
 
-// The last copy of a world table read, marked as one; the network's error
-// where there is none.
+// The network's answer to a world table read, else its last copy, marked as
+// one; the network's error where there is none.
 async function tableRead(request) {
   const copies = await caches.open(kTablesCache);
   try {
@@ -103,7 +116,9 @@ self.addEventListener('fetch', (event) => {
   const url = new URL(request.url);
   if (url.origin !== location.origin) return;
   if (url.pathname.indexOf('/api/') === 0) {
-    if (url.pathname.indexOf('/api/tables/') === 0) event.respondWith(tableRead(request));
+    if (url.pathname === '/api/' || url.pathname.indexOf('/api/tables/') === 0) {
+      event.respondWith(tableRead(request));
+    }
     return;
   }
   const scope = new URL(self.registration.scope).pathname;

@@ -86,6 +86,7 @@ export function words() {
     badName: T('page', 'Ett namn är 1 till 16 av bokstäverna a–z, å, ä, ö och blanksteg.'),
     noAnswer: T('page', 'Världstabellen svarar inte.'),
     noGames: T('page', 'Inga spel här ännu.'),
+    offlineCopy: T('page', 'Sparad kopia – ingen förbindelse.'),
     cannotStart: T('page', 'Ormen kunde inte starta: '),
     aborted: T('page', 'Ormen stannade: '),
   };

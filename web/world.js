@@ -142,7 +142,7 @@ async function showTable() {
   const status = $('world-status');
   const tabs = $('world-tabs').children;
   for (let i = 0; i < tabs.length; i++) tabs[i].className = i === table ? 'chosen' : '';
-  let entries;
+  let entries, copy;
   try {
     // Asked again each time (a 304 when it is the same): a game just sent
     // is in it at once.
@@ -151,6 +151,8 @@ async function showTable() {
       {cache: 'no-cache'},
     );
     if (!response.ok) throw new Error('HTTP ' + response.status);
+    // The service worker's last copy, the network cut: shown as such.
+    copy = response.headers.get('X-Ormen-Offline') === '1';
     entries = (await response.json()).entries;
   } catch (error) {
     if (read === reads) status.textContent = words().noAnswer;
@@ -190,7 +192,9 @@ async function showTable() {
     );
     rows.appendChild(row);
   });
-  status.textContent = entries.length === 0 ? words().noGames : '';
+  status.textContent = [copy ? words().offlineCopy : '', entries.length ? '' : words().noGames]
+    .join(' ')
+    .trim();
   $('world-back').disabled = offset === 0;
   $('world-next').disabled = entries.length < kRows;
 }

@@ -2,8 +2,8 @@
 // of an installable app; after a first visit the page starts and plays with
 // the network cut, the very game ormen-headless plays; a new build replaces
 // the kept one whole, and one mixed with another build is never kept; world
-// table reads come from their last copy offline, marked, and nothing else of
-// the server is kept. The page is served by the tests' static server on
+// table reads and the server's /api/ come from their last copy offline,
+// marked, and nothing else of the server is kept. The page is served by the tests' static server on
 // localhost, where browsers allow a service worker; the page registers one
 // under the test parameters only when the address asks for it (?sw).
 import assert from 'node:assert/strict';
@@ -308,7 +308,7 @@ test('a first visit stores its asset copy after the first picture, whole', async
   }
 });
 
-test('world table reads offline are the last copy, marked; nothing else is kept', async () => {
+test('world table reads and /api/ offline are their last copy, marked; no other is kept', async () => {
   let reads = 0;
   const api = (request, response) => {
     const json = {'Content-Type': 'application/json'};
@@ -339,11 +339,13 @@ test('world table reads offline are the last copy, marked; nothing else is kept'
     server.cut(true);
     await page.setOfflineMode(true);
     assert.deepEqual(await ask(table), {status: 200, offline: '1', body: '{"read":1}'});
+    // The server's /api/ too: a page started offline finds its world table.
+    assert.deepEqual(await ask('/api/'), {status: 200, offline: '1', body: '{"game":7}'});
     for (const [path, method] of [['/api/tables/hard?limit=10', 'GET'], ['/api/games/7', 'GET'],
-                                  ['/api/games', 'POST'], ['/api/', 'GET']])
+                                  ['/api/games', 'POST']])
       assert.deepEqual(await ask(path, method), {failed: true}, `${method} ${path} offline`);
     const all = await kept(page);
-    assert.deepEqual(all['ormen-tables'], [table]);
+    assert.deepEqual(all['ormen-tables'], ['/api/', table]);
     for (const [name, paths] of Object.entries(all))
       if (name !== 'ormen-tables') assert.ok(!paths.some((p) => p.startsWith('/api/')), name);
   } finally {

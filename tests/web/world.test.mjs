@@ -5,19 +5,21 @@
 // verifier's words; a game played offline kept in the queue, "sent later",
 // and sent once, when the network is back; a tab closed while the server
 // was held losing nothing and making one entry; a 503 sent again after its
-// Retry-After; names put in as text; paging; and
-// on a plain static server no world table at all.
+// Retry-After; names put in as text; paging; on a plain static server no
+// world table at all; and the page started offline from its service worker
+// showing the table's saved copy as one, its game queued and sent once.
 import assert from 'node:assert/strict';
 import {readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {launchBrowser} from './support/browser.mjs';
-import {openGame, pageFile, pictureAt, retried, waitForFrame, waitForPage} from './support/game_page.mjs';
+import {openGame, pageFile, pictureAt, retried, testAddress, waitForFrame, waitForPage}
+  from './support/game_page.mjs';
 import {fixtureDir, runHeadless, scratch} from './support/native.mjs';
 import {servePage} from './support/page_server.mjs';
 import {firstDifference, readPng} from './support/png.mjs';
-import {startWorldServer} from './support/world_server.mjs';
+import {cuttable, startWorldServer} from './support/world_server.mjs';
 
 // The game of game.test.mjs: at this time of day the snake, going straight
 // on at Mellan, eats its first food and meets the wall, 5 points; its name
@@ -31,6 +33,8 @@ const kKeys = [
 // left going until it dies.
 const kOtherTime = 30000;
 const kOtherKeys = [[720, 'KeyS', 's'], [800, 'Space', ' ']];
+// A third, played by kOtherKeys offline.
+const kOfflineTime = 50000;
 
 let server, browser, work;
 
@@ -363,5 +367,70 @@ test('on a plain static server there is no world table and the game plays', asyn
   } finally {
     await page.close();
     await plain.close();
+  }
+});
+
+test('a page started offline from its worker shows saved tables, queues a game, sends it once',
+     async () => {
+  const sent = await sendFile(readFileSync(join(fixtureDir, 'latt-stages-1-to-4-wall.txt')),
+                              'Vid Nät');
+  assert.ok([200, 201].includes(sent.status), JSON.stringify(sent));
+  // The page's network, to be cut: a front before the server (node's own
+  // questions to the API go to the server itself).
+  const front = await cuttable(server.url);
+  const query = `?sw&time=${kOfflineTime}&scale=1`;
+  const page = await openGame(browser, front.url, {query});
+  const rows = () => retried(() => page.$$eval('#world-rows td.name', (all) =>
+    all.map((cell) => cell.textContent)));
+  const status = () => retried(() => page.$eval('#world-status', (e) => e.textContent));
+  try {
+    // The first visit: the worker keeps the page and controls it; the
+    // table read through it, "send my games" set with a name.
+    await retried(() => page.waitForSelector('#world-button:not([hidden])', {timeout: 30000}));
+    await retried(() => page.waitForFunction(() => navigator.serviceWorker.controller,
+                                             {timeout: 60000, polling: 100}));
+    await retried(() => page.click('#world-button'));
+    await retried(() => page.waitForFunction(async () =>
+      (await (await caches.open('ormen-tables')).keys()).some((r) => r.url.includes('/latt?')),
+    {timeout: 30000, polling: 100}));
+    await retried(() => page.waitForSelector('#world-rows tr'));
+    const online = await rows();
+    assert.ok(online.includes('Vid Nät'), JSON.stringify(online));
+    assert.equal(await status(), '');
+    await setField(page, '#world-name', 'Bortom Nät');
+    await retried(() => page.click('#world-auto'));
+
+    front.cut(true);
+    await page.setOfflineMode(true);
+    const answers = [];
+    page.on('response', (r) => answers.push(r));
+    await retried(() => page.goto(testAddress(front.url, query), {waitUntil: 'load'}));
+    await retried(() => page.waitForSelector('#world-button:not([hidden])', {timeout: 30000}));
+    assert.ok(answers.length >= 10 && answers.every((r) => r.fromServiceWorker()),
+              'the page came from its worker');
+    await retried(() => page.click('#world-button'));
+    await retried(() => page.waitForFunction(
+        () => document.getElementById('world-status').textContent !== '', {timeout: 30000}));
+    assert.equal(await status(), 'Sparad kopia – ingen förbindelse.');
+    assert.deepEqual(await rows(), online);
+    await retried(() => page.click('#world-close'));
+
+    await playKeys(page, kOtherKeys);
+    await waitForAnswer(page, /^Skickas senare\.$/, 120);
+    assert.equal(await queued(page), 1);
+    const mellan = () => table('mellan').then((all) => all.filter((e) => e.name === 'Bortom Nät'));
+    assert.deepEqual(await mellan(), []);
+
+    front.cut(false);
+    await page.setOfflineMode(false);
+    await waitForAnswer(page, /Plats \d+ i Mellan\./, 60);
+    assert.equal(await queued(page), 0);
+    const id = (await retried(() => page.$eval('#send-answer a', (a) => a.href))).split('=')[1];
+    const entries = await mellan();
+    assert.equal(entries.length, 1);
+    assert.equal(String(entries[0].id), id);
+  } finally {
+    await page.close();
+    await front.close();
   }
 });

@@ -2,9 +2,11 @@
 // build/ormen-server, its verifier beside it) serving the built page, its
 // table in a SQLite file of a folder of its own, on 127.0.0.1 and a port the
 // system picks. stop() ends it (SIGTERM, then its folder removed); pause()
-// and resume() hold it (SIGSTOP, SIGCONT), as a server that does not answer.
+// and resume() hold it (SIGSTOP, SIGCONT), as a server that does not answer;
+// cuttable(url) puts a front before it whose connections can be dropped.
 import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
+import {connect, createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 
@@ -51,4 +53,45 @@ export function startWorldServer(options = []) {
     };
     child.stdout.on('data', read);
   });
+}
+
+// A front for the server at `url` on another port of 127.0.0.1, passing
+// each connection through: cut(true) drops every connection and each new
+// one as it comes, as a lost network does (the browser's fetches fail at
+// once, its service worker's too), cut(false) lets them through again.
+export function cuttable(url) {
+  const {hostname, port} = new URL(url);
+  const sockets = new Set();
+  let cutOff = false;
+  const keep = (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+    socket.on('error', () => {});
+  };
+  const front = createServer((socket) => {
+    keep(socket);
+    if (cutOff) {
+      socket.destroy();
+      return;
+    }
+    const back = connect(Number(port), hostname);
+    keep(back);
+    socket.pipe(back).pipe(socket);
+    socket.on('close', () => back.destroy());
+    back.on('close', () => socket.destroy());
+  });
+  const dropAll = () => {
+    for (const socket of sockets) socket.destroy();
+  };
+  return new Promise((done) => front.listen(0, '127.0.0.1', () => done({
+    url: `http://127.0.0.1:${front.address().port}/`,
+    cut: (on) => {
+      cutOff = on;
+      if (on) dropAll();
+    },
+    close: () => new Promise((r) => {
+      front.close(r);
+      dropAll();
+    }),
+  })));
 }
