@@ -13,6 +13,7 @@
 #include "platform/window/overlay_card.h"
 #include "platform/window/windowed_display.h"
 #include "programs/run_start.h"
+#include "records/name_rules.h"
 #include "replay/replay_format.h"
 
 namespace {
@@ -140,3 +141,20 @@ extern "C" const char* ormen_web_preferred_language() {
 // The largest replay file the game reads: the page refuses a larger one by
 // its size, before a byte of it is read into the page's memory.
 extern "C" int ormen_web_largest_replay() { return static_cast<int>(ormen::kLargestReplayBytes); }
+
+// The name `utf8` as the game's name entry takes it (records/name_rules.h),
+// written to `out` (UTF-8 and its NUL, in `size` bytes), so that the page's
+// name field is held to the game's own rules: its length, or 0 when the
+// entry would not take the name (`out` then holds "").
+extern "C" int ormen_web_table_name(const char* utf8, char* out, int size) {
+  std::string error;
+  const std::string kept = ormen::NameByGameRules(utf8 ? utf8 : "", error);
+  if (size <= 0) return 0;
+  if (kept.size() + 1 > static_cast<std::size_t>(size)) {
+    out[0] = '\0';
+    return 0;
+  }
+  kept.copy(out, kept.size());
+  out[kept.size()] = '\0';
+  return static_cast<int>(kept.size());
+}

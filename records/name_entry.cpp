@@ -139,6 +139,7 @@ void EnterHighscoreName(Game& game, std::int16_t final_score) {
           false);
 
   const Text name = ReadName(game.display, game.recent_names, game.pending_highscore.name);
+  game.display.AnnounceEnteredName(name);
   RememberName(game, name);
   SetScratch(game, name, final_score);
   PrintAt(game.display, kPromptRow, kPromptColumn, Text(22, ' '), true);

@@ -40,16 +40,8 @@ std::string GameHashOfReplay(const Replay& replay);
 // it is shut in. False when the digest cannot be had.
 bool PrepareVerifying();
 
-// The name a player gives for the table (UTF-8) as the game's name entry
-// takes it: each character typed into it (records/name_entry_step.h), so
-// only a to z, A to Z, å, ä, ö and the blank, at most 16, the first a to z
-// made a capital. Trailing blanks are dropped, as the table's padding would
-// hide them. Returns the name as UTF-8, or "" with a one-line `error` when
-// the entry would not take it (empty, only blanks, too long, a character
-// it refuses, not UTF-8).
-std::string NameByGameRules(std::string_view utf8, std::string& error);
-
-// The same rules as the API takes a name: nothing when refused.
+// A name for the table as the API takes it: NameByGameRules
+// (records/name_rules.h), nothing when refused.
 std::optional<std::string> NameForTable(const std::string& name, std::string& error);
 
 }  // namespace ormen::world

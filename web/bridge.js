@@ -2,7 +2,7 @@
 // Module.ormenPage: the page's events queued for the game, and the calls the
 // game makes into the page, each put in by the module whose job it is
 // (canvas.js: show, frame, terminal, toggleFullscreen; input.js: typing;
-// sound.js: sound; main.js: ended). The game's Emscripten module itself is
+// sound.js: sound; main.js: ended; world.js: nameEntered). The game's Emscripten module itself is
 // `game` once the page has made it.
 
 export const page = {
@@ -23,6 +23,8 @@ export const page = {
   syncHeld: false, // a flush came while they were held
   // Whether the game stands at the end of `frame`: never, but for tests.
   hold: () => false,
+  // The name a new highscore's entry took (world.js offers the game under it).
+  nameEntered: () => {},
 };
 
 export let game = null;

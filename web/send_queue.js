@@ -7,6 +7,11 @@
 // after the server's Retry-After; at the page's next start; at once when the
 // browser is online again. Only the tab holding the play directory's lock
 // (storage.js) starts sending, so one tab sends at a time.
+//
+// A game that waits for its name (the game asks for one as it enters the
+// local table) is queued at once, held by this page's run, and released
+// with the name when the game has it; held by a run of the page that has
+// ended, it is sent with the name it was queued with.
 
 const kQueueKey = 'ormen-world-queue';
 const kMineKey = 'ormen-world-mine'; // the ids of the player's own entries
@@ -18,6 +23,7 @@ let wait = kFirstWait;
 let timer = 0;
 let sending = false;
 let started = false;
+const run = Date.now() + '-' + Math.random().toString(36).slice(2); // this page's run
 
 function read(key) {
   try {
@@ -41,12 +47,25 @@ export function onAnswer(callback) {
   answered = callback;
 }
 
-// Queues a game (its replay's text, the name to send with it), then sends.
+// Queues a game (its replay's text, the name to send with it), then sends,
+// unless `held`: then it waits for release(). Returns the game's key.
 // Throws when the storage cannot keep it.
-export function enqueue(text, name) {
+export function enqueue(text, name, held = false) {
   const games = read(kQueueKey);
-  games.push({key: Date.now() + '-' + Math.random().toString(36).slice(2), text, name});
+  const key = Date.now() + '-' + Math.random().toString(36).slice(2);
+  games.push(held ? {key, text, name, held: run} : {key, text, name});
   write(kQueueKey, games);
+  if (started) sendNext();
+  return key;
+}
+
+// The held game `key` to be sent, with `name`. Throws when the storage
+// cannot keep it.
+export function release(key, name) {
+  write(
+    kQueueKey,
+    read(kQueueKey).map((game) => (game.key === key ? {key, text: game.text, name} : game)),
+  );
   if (started) sendNext();
 }
 
@@ -60,7 +79,7 @@ export function startSending() {
 }
 
 async function sendNext() {
-  const game = read(kQueueKey)[0];
+  const game = read(kQueueKey).find((waiting) => waiting.held !== run);
   if (sending || !game) return;
   clearTimeout(timer);
   sending = true;

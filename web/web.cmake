@@ -70,7 +70,7 @@ target_link_options(ormen_web PRIVATE
   -sEXPORT_NAME=createOrmen
   -sFILESYSTEM=1
   -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=['_ormen_web_play','_ormen_web_watch','_ormen_web_largest_replay','_ormen_web_preferred_language','_malloc','_free']"
+  "-sEXPORTED_FUNCTIONS=['_ormen_web_play','_ormen_web_watch','_ormen_web_largest_replay','_ormen_web_preferred_language','_ormen_web_table_name','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','IDBFS','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
   "SHELL:--js-library ${ORMEN_WEB_LIBRARY}"
   "SHELL:--js-library ${ORMEN_WEB_STORAGE}"

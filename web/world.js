@@ -7,7 +7,7 @@ import {game, page} from './bridge.js';
 import {canvas} from './canvas.js';
 import {search} from './params.js';
 import {replayNames} from './replays.js';
-import {enqueue, mine, onAnswer, startSending} from './send_queue.js';
+import {enqueue, mine, onAnswer, release, startSending} from './send_queue.js';
 import {fs, holding, kReplayDir} from './storage.js';
 import {words} from './words.js';
 
@@ -16,9 +16,7 @@ const kRows = 10;
 const kWatchFile = '/tmp/world.txt';
 const kNameKey = 'ormen-world-name';
 const kAutoKey = 'ormen-world-auto';
-// The game's name entry: a to z, å, ä, ö and the blank, 1 to 16 of them
-// (the server's rule is the same and its answer the last word).
-const kNameRule = /^[a-zA-Zåäö ]{1,16}$/;
+const kNameBytes = 64; // a name by the game's rules: 16 letters, 2 bytes at most each
 
 const $ = (id) => document.getElementById(id);
 const panel = $('world');
@@ -31,10 +29,29 @@ let table = 0;
 let offset = 0;
 let known = null; // the kept replays' names seen so far
 let offered = null; // the text of the kept game offered now
+// The kept game that waits for the name the game asks for: its text to
+// offer, or its key in the queue (sent without asking).
+let naming = null;
 let lastAnswer = null; // draws the answer shown again (another language)
 let watchReplay = () => {};
 
-const validName = (name) => kNameRule.test(name) && name.trim() !== '';
+// The name as the game's own name entry takes it (the wasm's rules, the
+// server's too), or '' when the entry would not take it.
+function nameByRules(name) {
+  // The export itself, not ccall: the game is inside a run, at its wait,
+  // where ccall would hand back a promise.
+  const size = game.lengthBytesUTF8(name) + 1;
+  const given = game._malloc(size);
+  const out = game._malloc(kNameBytes);
+  try {
+    game.stringToUTF8(name, given, size);
+    return game._ormen_web_table_name(given, out, kNameBytes) > 0 ? game.UTF8ToString(out) : '';
+  } finally {
+    game._free(out);
+    game._free(given);
+  }
+}
+
 const watchLink = (id) => location.origin + location.pathname + '?watch=' + encodeURIComponent(id);
 
 function element(tag, text, className) {
@@ -86,24 +103,44 @@ function answered(game, result) {
   if (!result.later && !panel.hidden) showTable();
 }
 
-function send(text, name) {
-  if (!validName(name)) {
+// The name games are sent with from now on, the panel's field too. Throws
+// when the storage cannot keep it.
+function rememberName(name) {
+  localStorage.setItem(kNameKey, name);
+  $('world-name').value = name;
+}
+
+// Queues a game to send with `name`, held to the game's rules (held back
+// for its name, with `held`): its key, or null with the reason shown.
+function queueGame(text, name, held = false) {
+  const kept = nameByRules(name);
+  if (!kept) {
     showAnswer(() => answer.append(words().badName));
-    return false;
+    return null;
   }
   try {
-    localStorage.setItem(kNameKey, name);
-    enqueue(text, name);
+    rememberName(kept);
+    return enqueue(text, kept, held);
   } catch (error) {
     // The browser's storage full or refused: nothing is sent that is not kept.
     showAnswer(() => answer.append(String(error)));
-    return false;
+    return null;
   }
-  return true;
+}
+
+function showOffer(text, name) {
+  offered = text;
+  nameField.value = name;
+  answer.textContent = '';
+  lastAnswer = null;
+  $('send-form').hidden = false;
+  offer.hidden = false;
 }
 
 // A game the game has just kept: offered, or sent at once when the player
-// asked for that and has a name.
+// asked for that and has a name. A game that entered the local table waits
+// for the name the game asks for next (nameEntered); sent without asking,
+// it waits in the queue, so that a tab closed meanwhile loses nothing.
 function kept(name) {
   let text;
   try {
@@ -112,17 +149,37 @@ function kept(name) {
     return;
   }
   if (/^cut yes$/m.test(text)) return; // a game ended in its middle: no table takes it
+  const asksName = /^table yes$/m.test(text);
   const remembered = localStorage.getItem(kNameKey) || '';
-  if (localStorage.getItem(kAutoKey) === '1' && validName(remembered)) {
-    send(text, remembered);
+  naming = null;
+  const rememberedByRules = nameByRules(remembered);
+  if (localStorage.getItem(kAutoKey) === '1' && rememberedByRules) {
+    const key = queueGame(text, rememberedByRules, asksName);
+    if (asksName && key) naming = {key, name: rememberedByRules};
     return;
   }
-  offered = text;
-  nameField.value = remembered;
-  answer.textContent = '';
-  lastAnswer = null;
-  $('send-form').hidden = false;
-  offer.hidden = false;
+  if (asksName) naming = {text};
+  else showOffer(text, remembered);
+}
+
+// The name the game's highscore entry took: the game just kept is offered
+// or sent under it.
+function nameEntered(name) {
+  look(); // the game kept before its name entry: seen now if not yet
+  const waiting = naming;
+  naming = null;
+  if (!waiting) return;
+  const entered = nameByRules(name);
+  if (waiting.text) {
+    showOffer(waiting.text, entered || localStorage.getItem(kNameKey) || '');
+    return;
+  }
+  try {
+    if (entered) rememberName(entered);
+    release(waiting.key, entered || waiting.name);
+  } catch (error) {
+    showAnswer(() => answer.append(String(error)));
+  }
 }
 
 // The play directory's replays looked at each second: a new one is a game
@@ -287,7 +344,8 @@ export async function startWorld(watch) {
   panelName.value = localStorage.getItem(kNameKey) || '';
   // The name the games are sent with, by the setting too.
   panelName.addEventListener('change', () => {
-    if (validName(panelName.value)) localStorage.setItem(kNameKey, panelName.value);
+    const kept = nameByRules(panelName.value);
+    if (kept) localStorage.setItem(kNameKey, kept);
   });
   $('world-file').addEventListener('change', async (event) => {
     const file = event.target.files[0];
@@ -300,10 +358,10 @@ export async function startWorld(watch) {
       return;
     }
     $('send-form').hidden = true;
-    send(await file.text(), panelName.value);
+    queueGame(await file.text(), panelName.value);
   });
   $('send-button').addEventListener('click', () => {
-    if (offered && send(offered, nameField.value)) {
+    if (offered && queueGame(offered, nameField.value)) {
       offered = null;
       $('send-form').hidden = true;
     }
@@ -315,6 +373,8 @@ export async function startWorld(watch) {
     canvas.focus();
   });
   onAnswer(answered);
+  // Told from inside the game's frame: taken once the game waits again.
+  page.nameEntered = (name) => setTimeout(() => nameEntered(name), 0);
   look();
   setInterval(look, 1000);
   startSending();

@@ -67,6 +67,8 @@ class HeadlessDisplay : protected DisplayBackend, public Display {
 
   // The sounds announced so far, in order.
   const std::vector<HeadlessSound>& Sounds() const { return sounds_; }
+  // The names highscore entries took so far (UTF-8), in order.
+  const std::vector<std::string>& EnteredNames() const { return entered_names_; }
   // The time of the frame being made, from the start of the run.
   double RunSeconds() const;
 
@@ -82,6 +84,7 @@ class HeadlessDisplay : protected DisplayBackend, public Display {
   void ModeChanged() override {}
   void AfterFrame() override;
   void SoundAnnounced(SoundEvent event, long frame) override;
+  void NameEntered(const std::string& utf8_name) override { entered_names_.push_back(utf8_name); }
   // Any number of frames up to the frame limit and the next timed key's,
   // none while a hook watches every frame or a stop is asked for.
   long SkipFrames(long frames) override;
@@ -95,6 +98,7 @@ class HeadlessDisplay : protected DisplayBackend, public Display {
   bool stop_requested_ = false;
   std::vector<std::string> terminal_lines_;
   std::vector<HeadlessSound> sounds_;
+  std::vector<std::string> entered_names_;
 };
 
 }  // namespace ormen

@@ -177,6 +177,10 @@ class Display {
   // for the backend to play; returns at once and changes nothing the game
   // sees. The frame is the next one, which shows what the sound marks.
   void AnnounceSound(SoundEvent event) { backend_.SoundAnnounced(event, Frame() + 1); }
+  // The name a new highscore's entry took, as Enter ends it: a backend may
+  // tell it on (the page offers the game just played to the world table
+  // under it). Returns at once and changes nothing the game sees.
+  void AnnounceEnteredName(const Text& name) { backend_.NameEntered(ToUtf8(name)); }
 
   // --- Clock and random numbers
   float TimeOfDay();

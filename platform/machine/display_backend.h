@@ -16,7 +16,9 @@
 // - SoundAnnounced(event, frame) hears each sound the game announces
 //   (Display::AnnounceSound), with the frame whose picture first shows what
 //   it marks. A backend may play it or collect it; it never waits there: a
-//   sound changes nothing the game sees.
+//   sound changes nothing the game sees. NameEntered(name) hears, as
+//   AnnounceEnteredName says it, the name a highscore's entry took; the
+//   same holds for it.
 // - EndsWithoutNotice() says what the backend is: a run that may end at any
 //   moment with no orderly end and no time left to save (a web page closed,
 //   reloaded or left). The Display answers the game's question from it.
@@ -94,6 +96,9 @@ class DisplayBackend {
   // A sound the game announced; `frame` is the first frame that shows what
   // it marks (the frame being made). Never waits.
   virtual void SoundAnnounced(SoundEvent event, long frame) = 0;
+  // The name the player entered for a new highscore (UTF-8, as typed), once
+  // its entry ends. Never waits; a backend that tells no one ignores it.
+  virtual void NameEntered(const std::string& /*utf8_name*/) {}
   // Up to `frames` frames of a wait for a key, in which nothing is drawn,
   // passed at once: their clock and whatever the backend does at each
   // frame's end, but not shown and not waited for. Returns how many passed

@@ -127,6 +127,12 @@ mergeInto(LibraryManager.library, {
     if (Module.ormenPage) Module.ormenPage.typing(waiting !== 0);
   },
 
+  // The name a new highscore's entry took (UTF-8), as Enter ends it: the
+  // page offers the game just kept under it.
+  ormen_web_name_entered: function (name) {
+    if (Module.ormenPage) Module.ormenPage.nameEntered(UTF8ToString(name));
+  },
+
   // A line of the text screen (UTF-8), shown in the page's terminal.
   ormen_web_terminal: function (line) {
     if (Module.ormenPage) Module.ormenPage.terminal(UTF8ToString(line));

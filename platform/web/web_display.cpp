@@ -28,6 +28,7 @@ void ormen_web_terminal(const char* line);
 void ormen_web_ended(int status, const char* message);
 int ormen_web_hold(long frame);
 void ormen_web_typing(int waiting);
+void ormen_web_name_entered(const char* name);
 }
 
 namespace ormen {
@@ -192,6 +193,10 @@ void WebDisplay::OnKeyPress(const PageEvent& event) {
 void WebDisplay::ToggleFullscreen() { ormen_web_fullscreen(); }
 
 bool WebDisplay::SoundPlays() const { return ormen_web_can_play_sound() != 0; }
+
+void WebDisplay::NameEntered(const std::string& utf8_name) {
+  ormen_web_name_entered(utf8_name.c_str());
+}
 
 void WebDisplay::SoundAnnounced(SoundEvent event, long frame) {
   (void)frame;  // played at once: the frame it marks is shown within one frame's time

@@ -55,6 +55,8 @@ class WebDisplay : public WindowedDisplay {
   double ClockSeconds() override;
   void ModeChanged() override;
   void SoundAnnounced(SoundEvent event, long frame) override;
+  // Told to the page, which offers the game just kept under the name.
+  void NameEntered(const std::string& utf8_name) override;
   // Where the page's tests hold the game at a frame: it stands there, shown,
   // until the page lets it go on.
   void AfterFrame() override;

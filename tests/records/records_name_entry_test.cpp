@@ -148,10 +148,16 @@ TEST_F(NameEntryTest, KeysMakeTheName) {
     SCOPED_TRACE(c.label);
     ShownTable();
     for (std::size_t i = 0; i < 5; ++i) game.recent_names[i + 1] = Cp437(c.recent[i]);
+    const std::size_t told = display.EnteredNames().size();
     const ProgramResult result = Enter(50, c.steps);
     ASSERT_FALSE(result.stopped) << "the entry did not end";
     ASSERT_EQ(result.message, "");
     const Text name = Cp437(c.name);
+    // Told to the backend once, whole, as the entry ends (the page sends
+    // the game under it).
+    EXPECT_EQ(std::vector<std::string>(display.EnteredNames().begin() + told,
+                                       display.EnteredNames().end()),
+              std::vector<std::string>{c.name});
     EXPECT_EQ(game.highscores[1].name, TableName(ToUtf8(name.substr(0, 16))));
     EXPECT_EQ(game.highscores[1].score, 50);
     EXPECT_EQ(game.recent_names[5], name) << "the recent names keep the name whole";

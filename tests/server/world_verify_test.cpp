@@ -1,7 +1,7 @@
 // The verifier of submitted replays: the kept fixtures verify, a changed one
 // does not (with the check's own words), what the table takes no game from
 // is refused with a reason; the game hash follows what decides the game and
-// not its names; and a player's name goes through the game's name entry.
+// not its names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -184,53 +184,6 @@ TEST(WorldVerify, TheHashIgnoresNamesAndLineEndsButNotAKey) {
             hash);
   EXPECT_NE(VerifySubmission(Changed(base, "key 150 ", "key 151 "), {}).game_hash, hash);
   EXPECT_NE(VerifySubmission(Fixture("extrem-esc.txt"), {}).game_hash, hash);
-}
-
-struct Name {
-  const char* given;
-  const char* kept;  // "" when refused
-};
-
-TEST(WorldVerify, NamesGoThroughTheGamesNameEntry) {
-  const std::vector<Name> names = {
-      {"anna", "Anna"},
-      {"Anna", "Anna"},
-      {"kalle anka", "Kalle anka"},
-      {"björn", "Björn"},
-      {"åsa", "åsa"},  // the entry capitalises only a to z
-      {"Anna  ", "Anna"},
-      {" x", " x"},
-      {"abcdefghijklmnop", "Abcdefghijklmnop"},
-      {"abcdefghijklmnopq", ""},
-      {"", ""},
-      {"   ", ""},
-      {"Åsa", ""},  // the entry takes no capital Å, Ä, Ö
-      {"Öl", ""},
-      {"zoë", ""},
-      {"a\tb", ""},
-      {"a\bb", ""},
-      {"a\rb", ""},
-      {"\x1b[31m", ""},
-      {"a\x01", ""},
-      {"<b>x</b>", ""},
-      {"&amp;", ""},
-      {"x'); DROP TABLE", ""},
-      {"\xff", ""},
-      {"\xc3", ""},
-      {"\xe2\x98\xba", ""},  // U+263A, byte 1 of code page 437
-      {"\xf0\x9f\x90\x8d", ""},
-      {"1337", ""},
-  };
-  for (const Name& name : names) {
-    SCOPED_TRACE(name.given);
-    std::string error;
-    const std::string kept = NameByGameRules(name.given, error);
-    EXPECT_EQ(kept, name.kept);
-    EXPECT_EQ(error.empty(), *name.kept != '\0') << error;
-  }
-  std::string error;
-  EXPECT_EQ(NameByGameRules(std::string("a\0b", 3), error), "");
-  EXPECT_NE(error, "");
 }
 
 TEST(WorldVerify, WorkerFramesCarryTheVerdictWhole) {

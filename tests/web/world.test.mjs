@@ -1,7 +1,8 @@
 // The world table in the page, against a real ormen-server of the native
 // build (its table in SQLite in a folder of its own): a game played by keys
 // sent, ranked and shown in the panel, its link watching it to the same
-// picture as ormen-headless's; a changed replay file refused with the
+// picture as ormen-headless's; sent without asking, held in the queue for
+// the name the game takes, a tab closed meanwhile losing nothing; a changed replay file refused with the
 // verifier's words; a game played offline kept in the queue, "sent later",
 // and sent once, when the network is back; a tab closed while the server
 // was held losing nothing and making one entry; a 503 sent again after its
@@ -98,17 +99,19 @@ test('a game played by keys is sent, ranked in the panel, and its link watches i
   const page = await openWorld(`?time=${kTime}&scale=1`);
   try {
     await playKeys(page, kKeys);
-    // Offered as soon as the game has kept it, the game going on to its
-    // name entry and its menu with the keys its own.
+    // Offered once the game has its name ("web", typed at the game's own
+    // name entry, its first letter made a capital), the game going on to
+    // its menu with the keys its own.
     await retried(() => page.waitForSelector('#send-form:not([hidden])', {timeout: 120000}));
+    assert.ok(await page.evaluate(() => window.ormenPage.frames) >= 1960, 'offered after the name');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen',
                  'the game keeps the keys');
+    assert.equal(await page.$eval('#send-name', (field) => field.value), 'Web');
     await waitForFrame(page, 2200, 120);
     const names = await retried(() => page.evaluate(() => window.ormenPage.replayNames()));
     assert.equal(names.length, 1);
     const kept = (await pageFile(page, '/ormen/play/replays/' + names[0])).toString('utf8');
     assert.match(kept, /^score 5$/m);
-    await setField(page, '#send-name', 'Web Tester');
     await retried(() => page.click('#send-button'));
     await waitForAnswer(page, /Plats 1 i Mellan\./);
     const link = await retried(() => page.$eval('#send-answer a', (a) => a.href));
@@ -118,6 +121,7 @@ test('a game played by keys is sent, ranked in the panel, and its link watches i
     assert.equal(entries.length, 1);
     assert.equal(String(entries[0].id), id);
     assert.equal(entries[0].score, 5);
+    assert.equal(entries[0].name, 'Web');
     // The server keeps the replay as sent.
     const stored = await (await fetch(`${server.url}api/games/${id}`)).text();
     assert.equal(stored, kept);
@@ -158,6 +162,86 @@ test('a game played by keys is sent, ranked in the panel, and its link watches i
   }
 });
 
+test('sent without asking, a game in the table waits for the game\'s name; a tab closed ' +
+     'in the name entry loses nothing', async () => {
+  const queue = (page) => retried(() => page.evaluate(
+      () => JSON.parse(localStorage.getItem('ormen-world-queue') || '[]')));
+  // The names the page sends games under, from its first script on.
+  const beforePage = () => {
+    const fetched = window.fetch;
+    window.namesSent = [];
+    window.fetch = (url, init) => {
+      if (init && init.method === 'POST')
+        window.namesSent.push(new URL(url, location.href).searchParams.get('name'));
+      return fetched(url, init);
+    };
+  };
+  const names = (page) => retried(() => page.evaluate(() => window.namesSent));
+  const before = (await table('mellan')).length;
+  // The keys of the first test (another game: played against the local
+  // table that one left), held in the name entry: "web" typed, Enter not yet.
+  const page = await openWorld(`?time=${kTime}&scale=1&hold=1950`, {beforePage});
+  let id;
+  try {
+    await retried(() => page.click('#world-button'));
+    await setField(page, '#world-name', 'Annat Namn');
+    await retried(() => page.$eval('#world-auto', (box) => box.checked || box.click()));
+    await retried(() => page.click('#world-close'));
+    await playKeys(page, kKeys);
+    await waitForPage(page, (p) => p.held === 1950, 120);
+    await retried(() => page.waitForFunction(
+        () => JSON.parse(localStorage.getItem('ormen-world-queue') || '[]').length === 1,
+        {timeout: 10000}));
+    const [waiting] = await queue(page);
+    assert.equal(waiting.name, 'Annat Namn');
+    assert.ok(waiting.held, 'held for its name');
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.deepEqual(await names(page), [], 'nothing sent before the name');
+    await retried(() => page.evaluate(() => { window.ormenPage.holdAt = -1; }));
+    await waitForAnswer(page, /Plats \d+ i Mellan\./);
+    assert.deepEqual(await names(page), ['Web'], 'sent once, under the name the game took');
+    assert.equal(await queued(page), 0);
+    id = (await retried(() => page.$eval('#send-answer a', (a) => a.href))).split('=')[1];
+  } finally {
+    await page.close();
+  }
+  let entries = await table('mellan');
+  assert.equal(entries.length, before + 1);
+  assert.equal(entries.find((e) => String(e.id) === id).name, 'Web');
+
+  // The same keys again (another game again), the tab closed in the name entry: the next start
+  // sends it under the name it was queued with, once.
+  const closed = await openWorld(`?time=${kTime}&scale=1&hold=1950`);
+  try {
+    // The setting's name again (the game's name entry took "Web" for it).
+    await retried(() => closed.click('#world-button'));
+    assert.equal(await closed.$eval('#world-name', (field) => field.value), 'Web');
+    await setField(closed, '#world-name', 'Annat Namn');
+    await retried(() => closed.click('#world-close'));
+    await playKeys(closed, kKeys);
+    await waitForPage(closed, (p) => p.held === 1950, 120);
+    await retried(() => closed.waitForFunction(
+        () => JSON.parse(localStorage.getItem('ormen-world-queue') || '[]').length === 1,
+        {timeout: 10000}));
+  } finally {
+    await closed.close();
+  }
+  const again = await openWorld('', {beforePage});
+  try {
+    await waitForAnswer(again, /Plats \d+ i Mellan\./, 60);
+    assert.deepEqual(await names(again), ['Annat Namn']);
+    assert.equal(await queued(again), 0);
+    const other = (await retried(() => again.$eval('#send-answer a', (a) => a.href))).split('=')[1];
+    entries = await table('mellan');
+    assert.equal(entries.length, before + 2);
+    assert.deepEqual(entries.filter((e) => String(e.id) === other).map((e) => e.name),
+                     ['Annat Namn']);
+    await retried(() => again.$eval('#world-auto', (box) => box.checked && box.click()));
+  } finally {
+    await again.close();
+  }
+});
+
 test('a changed replay file sent from the panel shows the server\'s reason', async () => {
   const changed = readFileSync(join(fixtureDir, 'svar-stages-1-to-3-alt-f4.txt'), 'utf8')
       .replace(/^score 61$/m, 'score 161');
@@ -184,7 +268,7 @@ test('a game played offline is sent later, once, when the network is back', asyn
     // "Send my games", with a name: sent without asking.
     await retried(() => page.click('#world-button'));
     await setField(page, '#world-name', 'Ut Ur Nät');
-    await retried(() => page.click('#world-auto'));
+    await retried(() => page.$eval('#world-auto', (box) => box.checked || box.click()));
     await retried(() => page.click('#world-close'));
     await page.setOfflineMode(true);
     await playKeys(page, kOtherKeys);
