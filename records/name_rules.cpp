@@ -3,37 +3,13 @@
 #include "records/name_rules.h"
 
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "platform/machine/text.h"
 #include "records/name_entry_step.h"
 
 namespace ormen {
-
-namespace {
-
-// The next code point of well-formed UTF-8 at `at`, which it passes.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  const unsigned char first = byte(at);
-  int more = 0;
-  char32_t code = first;
-  if (first >= 0xf0) {
-    more = 3;
-    code = first & 0x07;
-  } else if (first >= 0xe0) {
-    more = 2;
-    code = first & 0x0f;
-  } else if (first >= 0xc0) {
-    more = 1;
-    code = first & 0x1f;
-  }
-  ++at;
-  for (int i = 0; i < more; ++i) code = (code << 6) | (byte(at++) & 0x3f);
-  return code;
-}
-
-}  // namespace
 
 std::string NameByGameRules(std::string_view utf8, std::string& error) {
   if (!IsWellFormedUtf8(utf8)) {

@@ -2,8 +2,8 @@
 // Module.ormenPage: the page's events queued for the game, and the calls the
 // game makes into the page, each put in by the module whose job it is
 // (canvas.js: show, frame, terminal, toggleFullscreen; input.js: typing;
-// sound.js: sound; main.js: ended; world.js: nameEntered). The game's Emscripten module itself is
-// `game` once the page has made it.
+// sound.js: sound; main.js: ended; world.js: nameEntered). The game's
+// Emscripten module itself is `game` once the page has made it.
 
 export const page = {
   events: [], // for the game, one a line (platform/web/page_events.h)

@@ -88,44 +88,6 @@ static_assert(std::adjacent_find(kCodeOf.begin(), kCodeOf.end(),
                                  }) == kCodeOf.end(),
               "a code point must stand for one code only");
 
-// What NextCodePoint yields for a malformed sequence.
-constexpr char32_t kBad = 0xFFFFFFFF;
-
-// Decodes the UTF-8 character at `text[pos]` and moves `pos` past it. A
-// malformed sequence yields kBad and moves one byte on.
-char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  if (lead < 0x80) return lead;
-  int length = 0;
-  char32_t value = 0;
-  char32_t smallest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 1;
-    value = lead & 0x1F;
-    smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 2;
-    value = lead & 0x0F;
-    smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 3;
-    value = lead & 0x07;
-    smallest = 0x10000;
-  } else {
-    return kBad;
-  }
-  std::size_t next = pos;
-  for (int i = 0; i < length; ++i, ++next) {
-    if (next >= text.size()) return kBad;
-    const auto byte = static_cast<unsigned char>(text[next]);
-    if ((byte & 0xC0) != 0x80) return kBad;
-    value = (value << 6) | (byte & 0x3F);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kBad;
-  pos = next;
-  return value;
-}
-
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -145,6 +107,40 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 }  // namespace
+
+char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  if (lead < 0x80) return lead;
+  int length = 0;
+  char32_t value = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 1;
+    value = lead & 0x1F;
+    smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 2;
+    value = lead & 0x0F;
+    smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 3;
+    value = lead & 0x07;
+    smallest = 0x10000;
+  } else {
+    return kMalformedCodePoint;
+  }
+  std::size_t next = pos;
+  for (int i = 0; i < length; ++i, ++next) {
+    if (next >= text.size()) return kMalformedCodePoint;
+    const auto byte = static_cast<unsigned char>(text[next]);
+    if ((byte & 0xC0) != 0x80) return kMalformedCodePoint;
+    value = (value << 6) | (byte & 0x3F);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return kMalformedCodePoint;
+  pos = next;
+  return value;
+}
 
 char32_t Cp437ToUnicode(std::uint8_t code) { return kUnicodeOf[code]; }
 
@@ -170,7 +166,7 @@ Text Cp437(std::string_view utf8) {
 bool IsWellFormedUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (NextCodePoint(text, pos) == kBad) return false;
+    if (NextCodePoint(text, pos) == kMalformedCodePoint) return false;
   }
   return true;
 }

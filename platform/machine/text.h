@@ -2,6 +2,7 @@
 // character set. Source literals are written in UTF-8 and converted here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ Text Cp437(std::string_view utf8);
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsWellFormedUtf8(std::string_view text);
+
+// The code point of the UTF-8 character at `text[pos]`, `pos` moved past it;
+// a malformed sequence gives kMalformedCodePoint and moves one byte on.
+inline constexpr char32_t kMalformedCodePoint = 0xFFFFFFFF;
+char32_t NextCodePoint(std::string_view text, std::size_t& pos);
 
 // Code page 437 bytes to UTF-8, for the terminal and for test output.
 std::string ToUtf8(std::string_view cp437);

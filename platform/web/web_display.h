@@ -10,10 +10,11 @@
 // meanwhile: Asyncify), the changed canvas pixels are told to the page,
 // which draws them at once (the frame's end), and the page's events are
 // taken. Where the picture is at a whole scale, the canvas is drawn 1/k of
-// its size and the browser shows it k times larger (WholeShrink). A hidden page pauses play as a
-// lost focus does and keeps the settings (a save point): a closing tab is hidden first. But a page
-// closed, reloaded or left runs no storage write to its end, so the game
-// saves its settings at every change here (EndsWithoutNotice).
+// its size and the browser shows it k times larger (WholeShrink). A hidden
+// page pauses play as a lost focus does and keeps the settings (a save
+// point): a closing tab is hidden first. But a page closed, reloaded or left
+// runs no storage write to its end, so the game saves its settings at every
+// change here (EndsWithoutNotice).
 #pragma once
 
 #include <cstdint>
